@@ -1,0 +1,66 @@
+#pragma once
+// Liveness-checked references. Every scene object, component, transform and data asset holds a slot in
+// a per-thread table of (pointer, generation). A Ref keeps the slot index and the generation it saw; once
+// the thing is gone the generation moves on and the Ref reads as none, so nothing ever dereferences a
+// destroyed object.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace fh {
+
+/// Anything a Ref can name. Its slot is taken when it is made and given back when it is freed.
+class Live {
+ public:
+  struct Handle {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 never names anything
+    friend bool operator==(Handle, Handle) = default;
+  };
+
+  Handle handle() const { return handle_; }
+
+ protected:
+  Live();
+  ~Live();
+  Live(const Live&) = delete;
+  Live& operator=(const Live&) = delete;
+
+ private:
+  Handle handle_;
+};
+
+/// The live thing behind a handle, or null.
+Live* resolve(Live::Handle handle);
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) : handle_(target ? static_cast<const Live*>(target)->handle() : Live::Handle{}) {}
+  Ref(T& target) : handle_(static_cast<const Live&>(target).handle()) {}
+  template <class U>
+    requires std::is_base_of_v<T, U>
+  Ref(const Ref<U>& other) : handle_(other.handle()) {}
+
+  /// The target while it still exists, else null.
+  T* get() const {
+    Live* live = resolve(handle_);
+    return live ? static_cast<T*>(live) : nullptr;
+  }
+  explicit operator bool() const { return get() != nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+
+  Live::Handle handle() const { return handle_; }
+  /// Same target (two refs to things that are gone compare by what they once named).
+  friend bool operator==(const Ref& a, const Ref& b) { return a.handle_ == b.handle_; }
+  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+ private:
+  Live::Handle handle_;
+};
+
+}  // namespace fh

@@ -1,0 +1,317 @@
+#pragma once
+// The type registry: how asset files name component, data-asset and record types, and how each type's
+// editor-set fields are read. A behaviour declares its fields once, next to its code:
+//
+//   const fh::Register<Level> level_type("Level", [](auto& f) {
+//     f.field("DECK", &Level::DECK);
+//     f.field("collectionPoint", &Level::collectionPoint);
+//   });
+//
+// Values are checked when the file is loaded (a wrong type is refused with its place) and applied to
+// every copy; references inside a template are paths of children below the template's root.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/ref.h"
+#include "platform/resources.h"
+
+namespace fh {
+
+using Json = nlohmann::json;
+
+/// What a field needs when it is applied to a fresh copy: the copy's root for child paths, and the
+/// resources for paths of other assets.
+class Resolver {
+ public:
+  Resolver(Object* root, Resources* resources) : root_(root), resources_(resources) {}
+  /// The object at `path` below the root ("" is the root itself); null when there is none.
+  Object* object(const std::string& path) const;
+  Resources& resources() const { return *resources_; }
+
+ private:
+  Object* root_;
+  Resources* resources_;
+};
+
+/// The state of reading one file: where we are (for error messages) and what must be checked once the
+/// whole file has been read.
+class ParseContext {
+ public:
+  ParseContext(std::string file, Resources& resources, bool in_template)
+      : file_(std::move(file)), resources_(resources), in_template_(in_template) {}
+
+  /// The JSON pointer of the value being read.
+  std::string place() const;
+  [[noreturn]] void fail(const std::string& problem) const;
+
+  /// Enters a member or element for the duration of the returned guard.
+  struct Scope {
+    ParseContext& ctx;
+    ~Scope() { ctx.segments_.pop_back(); }
+  };
+  [[nodiscard]] Scope at(std::string segment) {
+    segments_.push_back(std::move(segment));
+    return Scope{*this};
+  }
+  [[nodiscard]] Scope at(std::size_t index) { return at(std::to_string(index)); }
+
+  /// A child path that must exist below the template's root; checked when the tree is complete.
+  void require_child(const std::string& path);
+  /// A resource path that must name an existing file; checked now.
+  void require_resource(const std::string& path);
+
+  struct ChildCheck {
+    std::string path, place;
+  };
+  const std::vector<ChildCheck>& child_checks() const { return child_checks_; }
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
+  Resources& resources_;
+  bool in_template_;
+  std::vector<std::string> segments_;
+  std::vector<ChildCheck> child_checks_;
+};
+
+/// Applies one parsed value to a fresh instance.
+template <class T>
+using Apply = std::function<void(T&, const Resolver&)>;
+
+/// How a field type is read: Codec<T>::parse checks the JSON and returns what sets a T from it. The
+/// general case is a registered plain record (defined below); numbers, strings, vectors, rotations,
+/// references and arrays have their own.
+template <class T, class = void>
+struct Codec;
+
+struct FieldInfo {
+  std::string name;
+  std::function<std::function<void(void*, const Resolver&)>(const Json&, ParseContext&)> parse;
+};
+
+struct TypeInfo {
+  enum class Kind { Component, Asset, Record };
+  Kind kind;
+  std::string name;
+  std::type_index type;
+  std::function<std::unique_ptr<Component>()> make_component;
+  std::function<std::unique_ptr<DataAsset>()> make_asset;
+  /// From the base pointer a factory returns to the address the field setters expect.
+  std::function<void*(Component*)> component_self;
+  std::function<void*(DataAsset*)> asset_self;
+  std::vector<FieldInfo> fields;
+
+  /// Reads a "fields" object into one function that fills an instance of this type.
+  std::function<void(void*, const Resolver&)> parse_fields(const Json& values, ParseContext& ctx) const;
+};
+
+class Registry {
+ public:
+  /// Types register themselves while the program starts, before any world exists.
+  static Registry& global();
+  void add(TypeInfo info);
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* find(std::type_index type) const;
+
+ private:
+  std::unordered_map<std::string, TypeInfo> by_name_;
+  std::unordered_map<std::type_index, std::string> names_;
+};
+
+/// Handed to a registration's declare function.
+template <class T>
+class Fields {
+ public:
+  template <class F, class C>
+    requires std::is_base_of_v<C, T>
+  void field(std::string name, F C::*member) {
+    info_.fields.push_back({std::move(name), [member](const Json& value, ParseContext& ctx) {
+                              Apply<F> apply = Codec<F>::parse(value, ctx);
+                              return std::function<void(void*, const Resolver&)>(
+                                  [member, apply](void* self, const Resolver& r) {
+                                    apply(static_cast<T*>(self)->*member, r);
+                                  });
+                            }});
+  }
+  TypeInfo& info_;
+};
+
+/// Registers T under `name`: a component, a data asset, or (anything else) a plain record.
+template <class T>
+struct Register {
+  explicit Register(std::string name, std::function<void(Fields<T>&)> declare = {}) {
+    TypeInfo info{TypeInfo::Kind::Record, std::move(name), std::type_index(typeid(T)), {}, {}, {}, {}, {}};
+    if constexpr (std::is_base_of_v<Component, T>) {
+      info.kind = TypeInfo::Kind::Component;
+      info.make_component = [] { return std::unique_ptr<Component>(new T()); };
+      info.component_self = [](Component* c) -> void* { return static_cast<T*>(c); };
+    } else if constexpr (std::is_base_of_v<DataAsset, T>) {
+      info.kind = TypeInfo::Kind::Asset;
+      info.make_asset = [] { return std::unique_ptr<DataAsset>(new T()); };
+      info.asset_self = [](DataAsset* a) -> void* { return static_cast<T*>(a); };
+    }
+    if (declare) {
+      Fields<T> fields{info};
+      declare(fields);
+    }
+    Registry::global().add(std::move(info));
+  }
+};
+
+// --- Codecs -------------------------------------------------------------------------------------------
+
+template <>
+struct Codec<bool> {
+  static Apply<bool> parse(const Json& j, ParseContext& ctx) {
+    if (!j.is_boolean()) ctx.fail("expected true or false");
+    const bool v = j.get<bool>();
+    return [v](bool& out, const Resolver&) { out = v; };
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static Apply<T> parse(const Json& j, ParseContext& ctx) {
+    if (!j.is_number_integer()) ctx.fail("expected a whole number");
+    const bool fits = j.is_number_unsigned()
+                          ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                          : j.get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                                j.get<std::int64_t>() <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
+    if (!fits) ctx.fail("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                        std::to_string(std::numeric_limits<T>::max()));
+    const T v = j.get<T>();
+    return [v](T& out, const Resolver&) { out = v; };
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static Apply<T> parse(const Json& j, ParseContext& ctx) {
+    if (!j.is_number()) ctx.fail("expected a number");
+    const T v = j.get<T>();
+    return [v](T& out, const Resolver&) { out = v; };
+  }
+};
+
+template <>
+struct Codec<std::string> {
+  static Apply<std::string> parse(const Json& j, ParseContext& ctx) {
+    if (!j.is_string()) ctx.fail("expected a string");
+    std::string v = j.get<std::string>();
+    return [v](std::string& out, const Resolver&) { out = v; };
+  }
+};
+
+/// Reads an array of exactly N numbers.
+template <int N>
+glm::vec<N, float> parse_numbers(const Json& j, ParseContext& ctx) {
+  if (!j.is_array() || j.size() != N) ctx.fail("expected an array of " + std::to_string(N) + " numbers");
+  glm::vec<N, float> v;
+  for (int i = 0; i < N; ++i) {
+    auto scope = ctx.at(static_cast<std::size_t>(i));
+    if (!j[i].is_number()) ctx.fail("expected a number");
+    v[i] = j[i].get<float>();
+  }
+  return v;
+}
+
+template <int N>
+struct Codec<glm::vec<N, float>> {
+  static Apply<glm::vec<N, float>> parse(const Json& j, ParseContext& ctx) {
+    const auto v = parse_numbers<N>(j, ctx);
+    return [v](glm::vec<N, float>& out, const Resolver&) { out = v; };
+  }
+};
+
+/// Rotations are written as Euler angles in degrees, [x, y, z].
+template <>
+struct Codec<Quat> {
+  static Apply<Quat> parse(const Json& j, ParseContext& ctx) {
+    const Quat q = euler(parse_numbers<3>(j, ctx));
+    return [q](Quat& out, const Resolver&) { out = q; };
+  }
+};
+
+/// A path string, or null for none.
+inline std::string parse_path(const Json& j, ParseContext& ctx) {
+  if (j.is_null()) return {};
+  if (!j.is_string()) ctx.fail("expected a path string or null");
+  return j.get<std::string>();
+}
+
+template <class T>
+struct Codec<Ref<T>> {
+  static Apply<Ref<T>> parse(const Json& j, ParseContext& ctx) {
+    std::string path = parse_path(j, ctx);
+    if (j.is_null()) return [](Ref<T>& out, const Resolver&) { out = nullptr; };
+    if constexpr (std::is_base_of_v<DataAsset, T>) {
+      ctx.require_resource(path);
+      return [path](Ref<T>& out, const Resolver& r) { out = r.resources().template load<T>(path); };
+    } else {
+      ctx.require_child(path);
+      return [path](Ref<T>& out, const Resolver& r) {
+        Object* o = r.object(path);
+        if constexpr (std::is_same_v<T, Object>)
+          out = o;
+        else if constexpr (std::is_same_v<T, Transform>)
+          out = o ? &o->transform() : nullptr;
+        else
+          out = o ? o->get<T>() : nullptr;
+      };
+    }
+  }
+};
+
+template <>
+struct Codec<std::shared_ptr<const Template>> {
+  static Apply<std::shared_ptr<const Template>> parse(const Json& j, ParseContext& ctx) {
+    std::string path = parse_path(j, ctx);
+    if (!path.empty()) ctx.require_resource(path);
+    // Loaded when applied (and then from the cache), so templates may name each other.
+    return [path](std::shared_ptr<const Template>& out, const Resolver& r) {
+      out = path.empty() ? nullptr : r.resources().load_template(path);
+    };
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static Apply<std::vector<T>> parse(const Json& j, ParseContext& ctx) {
+    if (!j.is_array()) ctx.fail("expected an array");
+    std::vector<Apply<T>> items;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      auto scope = ctx.at(i);
+      items.push_back(Codec<T>::parse(j[i], ctx));
+    }
+    return [items](std::vector<T>& out, const Resolver& r) {
+      out.assign(items.size(), T{});
+      for (std::size_t i = 0; i < items.size(); ++i) items[i](out[i], r);
+    };
+  }
+};
+
+/// Any other class type is a registered plain record, written as an object of its fields.
+template <class T, class>
+struct Codec {
+  static_assert(std::is_class_v<T> && std::is_default_constructible_v<T>, "no way to read this field type");
+  static Apply<T> parse(const Json& j, ParseContext& ctx) {
+    const TypeInfo* info = Registry::global().find(std::type_index(typeid(T)));
+    if (!info || info->kind != TypeInfo::Kind::Record) ctx.fail("this field's record type is not registered");
+    auto fill = info->parse_fields(j, ctx);
+    return [fill](T& out, const Resolver& r) { fill(&out, r); };
+  }
+};
+
+}  // namespace fh

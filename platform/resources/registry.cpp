@@ -1,0 +1,83 @@
+#include "platform/registry.h"
+
+#include <stdexcept>
+
+#include "platform/object.h"
+#include "platform/transform.h"
+
+namespace fh {
+
+Object* Resolver::object(const std::string& path) const {
+  if (!root_) return nullptr;
+  Transform* t = root_->transform().find(path);
+  return t ? &t->object() : nullptr;
+}
+
+std::string ParseContext::place() const {
+  if (segments_.empty()) return "/";
+  std::string out;
+  for (const std::string& s : segments_) {
+    out += '/';
+    for (char c : s) {
+      // JSON pointer escapes, so the place can be looked up mechanically.
+      if (c == '~')
+        out += "~0";
+      else if (c == '/')
+        out += "~1";
+      else
+        out += c;
+    }
+  }
+  return out;
+}
+
+void ParseContext::fail(const std::string& problem) const { throw AssetError(file_, place(), problem); }
+
+void ParseContext::require_child(const std::string& path) {
+  if (!in_template_) fail("a data asset cannot refer to objects; expected a resource path");
+  child_checks_.push_back({path, place()});
+}
+
+void ParseContext::require_resource(const std::string& path) {
+  if (!resources_.exists(path)) fail("no asset file for the resource path '" + path + "'");
+}
+
+std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const Json& values, ParseContext& ctx) const {
+  if (!values.is_object()) ctx.fail("expected an object of " + name + " fields");
+  std::vector<std::function<void(void*, const Resolver&)>> setters;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    auto scope = ctx.at(it.key());
+    const FieldInfo* field = nullptr;
+    for (const FieldInfo& f : fields)
+      if (f.name == it.key()) field = &f;
+    if (!field) ctx.fail(name + " has no field named '" + it.key() + "'");
+    setters.push_back(field->parse(it.value(), ctx));
+  }
+  return [setters = std::move(setters)](void* self, const Resolver& r) {
+    for (const auto& set : setters) set(self, r);
+  };
+}
+
+Registry& Registry::global() {
+  static Registry instance;
+  return instance;
+}
+
+void Registry::add(TypeInfo info) {
+  if (by_name_.contains(info.name)) throw std::logic_error("type '" + info.name + "' is registered twice");
+  names_.emplace(info.type, info.name);
+  std::string name = info.name;
+  by_name_.emplace(std::move(name), std::move(info));
+}
+
+const TypeInfo* Registry::find(std::string_view name) const {
+  auto it = by_name_.find(std::string(name));
+  return it == by_name_.end() ? nullptr : &it->second;
+}
+
+const TypeInfo* Registry::find(std::type_index type) const {
+  auto it = names_.find(type);
+  return it == names_.end() ? nullptr : find(it->second);
+}
+
+}  // namespace fh

@@ -1,0 +1,149 @@
+#include "platform/resources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/registry.h"
+#include "platform/template.h"
+
+namespace fh {
+namespace {
+
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw AssetError(file.string(), "/", "the file cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "line 3, column 7" of a byte offset, as an editor counts them.
+std::string line_and_column(const std::string& text, std::size_t byte) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The library's message without its own prefix and position, which we give in our own words.
+std::string syntax_problem(const char* what) {
+  std::string message = what;
+  if (auto at = message.find(": "); at != std::string::npos) message = message.substr(at + 2);
+  return message;
+}
+
+bool valid_path(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, slash - start);
+    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+AssetError::AssetError(std::string file, std::string place, std::string problem)
+    : std::runtime_error(file + ": " + place + ": " + problem),
+      file_(std::move(file)),
+      place_(std::move(place)),
+      problem_(std::move(problem)) {}
+
+Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
+Resources::~Resources() = default;
+
+std::filesystem::path Resources::file_of(std::string_view path) const {
+  return root_ / (std::string(path) + ".json");
+}
+
+bool Resources::exists(std::string_view path) const {
+  return !root_.empty() && valid_path(path) && std::filesystem::is_regular_file(file_of(path));
+}
+
+Resources::Loaded Resources::load(std::string_view path) {
+  const std::string key(path);
+  if (auto it = templates_.find(key); it != templates_.end()) return {it->second, nullptr};
+  if (auto it = data_.find(key); it != data_.end()) return {nullptr, it->second.get()};
+  if (!valid_path(path))
+    throw AssetError(key, "/", "expected a resource path of names separated by '/', without '.' or '..'");
+  if (!exists(path)) return {};
+
+  const std::filesystem::path file = file_of(path);
+  const std::string text = read_file(file);
+  Json tree;
+  try {
+    tree = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw AssetError(file.string(), line_and_column(text, e.byte), syntax_problem(e.what()));
+  }
+
+  if (tree.is_object() && tree.size() == 1 && tree.contains("template")) {
+    ParseContext ctx(file.string(), *this, true);
+    auto tpl = Template::parse(key, tree["template"], ctx);
+    templates_.emplace(key, tpl);
+    return {tpl, nullptr};
+  }
+  if (tree.is_object() && tree.size() == 1 && tree.contains("data")) {
+    ParseContext ctx(file.string(), *this, false);
+    auto scope = ctx.at("data");
+    const Json& data = tree["data"];
+    if (!data.is_object()) ctx.fail("expected an object with a \"type\" and \"fields\"");
+    for (auto it = data.begin(); it != data.end(); ++it)
+      if (it.key() != "type" && it.key() != "fields") {
+        auto at = ctx.at(it.key());
+        ctx.fail("unknown key '" + it.key() + "'; expected type, fields");
+      }
+    if (!data.contains("type") || !data["type"].is_string()) ctx.fail("expected a \"type\" naming a data asset");
+    const std::string type = data["type"].get<std::string>();
+    const TypeInfo* info = Registry::global().find(type);
+    if (!info || info->kind != TypeInfo::Kind::Asset) {
+      auto at = ctx.at("type");
+      ctx.fail("unknown data asset type '" + type + "'");
+    }
+    std::function<void(void*, const Resolver&)> fill;
+    if (data.contains("fields")) {
+      auto at = ctx.at("fields");
+      fill = info->parse_fields(data["fields"], ctx);
+    }
+    std::unique_ptr<DataAsset> asset = info->make_asset();
+    asset->path_ = key;
+    DataAsset* loaded = asset.get();
+    // In the cache before its fields are filled, so assets that name each other meet the same copy.
+    data_.emplace(key, std::move(asset));
+    try {
+      if (fill) fill(info->asset_self(loaded), Resolver(nullptr, this));
+    } catch (...) {
+      data_.erase(key);
+      throw;
+    }
+    return {nullptr, loaded};
+  }
+  throw AssetError(file.string(), "/", "expected an object with one member, \"template\" or \"data\"");
+}
+
+std::vector<std::string> Resources::check_all() {
+  std::vector<std::string> errors;
+  if (root_.empty() || !std::filesystem::is_directory(root_)) return errors;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    std::filesystem::path relative = std::filesystem::relative(entry.path(), root_);
+    relative.replace_extension();
+    try {
+      load(relative.generic_string());
+    } catch (const AssetError& e) {
+      errors.push_back(e.what());
+    }
+  }
+  return errors;
+}
+
+}  // namespace fh

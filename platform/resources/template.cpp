@@ -1,0 +1,161 @@
+#include "platform/template.h"
+
+#include <set>
+
+#include "platform/world.h"
+
+namespace fh {
+namespace {
+
+const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer", "active",     "static",
+                                         "position", "rotation", "scale", "components", "children"};
+const std::set<std::string> kComponentKeys = {"type", "enabled", "fields"};
+
+void check_keys(const Json& j, const std::set<std::string>& allowed, ParseContext& ctx) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (allowed.contains(it.key())) continue;
+    std::string expected;
+    for (const std::string& k : allowed) expected += (expected.empty() ? "" : ", ") + k;
+    auto scope = ctx.at(it.key());
+    ctx.fail("unknown key '" + it.key() + "'; expected one of " + expected);
+  }
+}
+
+template <class T>
+T read(const Json& j, const char* key, T fallback, ParseContext& ctx) {
+  if (!j.contains(key)) return fallback;
+  auto scope = ctx.at(key);
+  T value = fallback;
+  Codec<T>::parse(j[key], ctx)(value, Resolver(nullptr, nullptr));
+  return value;
+}
+
+}  // namespace
+
+Template::Node Template::parse_node(const Json& j, ParseContext& ctx) {
+  if (!j.is_object()) ctx.fail("expected an object node with a name");
+  check_keys(j, kNodeKeys, ctx);
+  Node node;
+  if (!j.contains("name")) ctx.fail("expected a \"name\"");
+  node.name = read<std::string>(j, "name", "", ctx);
+  node.tag = read<std::string>(j, "tag", node.tag, ctx);
+  node.layer = read<int>(j, "layer", node.layer, ctx);
+  node.active = read<bool>(j, "active", node.active, ctx);
+  node.is_static = read<bool>(j, "static", node.is_static, ctx);
+  node.position = read<Vec3>(j, "position", node.position, ctx);
+  node.rotation = read<Quat>(j, "rotation", node.rotation, ctx);
+  node.scale = read<Vec3>(j, "scale", node.scale, ctx);
+  if (node.name.find('/') != std::string::npos) {
+    auto scope = ctx.at("name");
+    ctx.fail("a name cannot contain '/', which separates the names of a path");
+  }
+
+  if (j.contains("components")) {
+    auto scope = ctx.at("components");
+    const Json& list = j["components"];
+    if (!list.is_array()) ctx.fail("expected an array of components");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      auto item = ctx.at(i);
+      const Json& c = list[i];
+      if (!c.is_object()) ctx.fail("expected a component object with a \"type\"");
+      check_keys(c, kComponentKeys, ctx);
+      if (!c.contains("type") || !c["type"].is_string()) ctx.fail("expected a \"type\" naming a component");
+      const std::string type = c["type"].get<std::string>();
+      const TypeInfo* info = Registry::global().find(type);
+      if (!info || info->kind != TypeInfo::Kind::Component) {
+        auto at_type = ctx.at("type");
+        ctx.fail("unknown component type '" + type + "'");
+      }
+      ComponentSpec spec{info, read<bool>(c, "enabled", true, ctx), {}};
+      if (c.contains("fields")) {
+        auto at_fields = ctx.at("fields");
+        spec.fill = info->parse_fields(c["fields"], ctx);
+      }
+      node.components.push_back(std::move(spec));
+    }
+  }
+  if (j.contains("children")) {
+    auto scope = ctx.at("children");
+    const Json& list = j["children"];
+    if (!list.is_array()) ctx.fail("expected an array of child nodes");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      auto item = ctx.at(i);
+      node.children.push_back(parse_node(list[i], ctx));
+    }
+  }
+  return node;
+}
+
+bool Template::has_child(const Node& root, const std::string& path) {
+  const Node* at = &root;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view name = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    const Node* next = nullptr;
+    for (const Node& child : at->children)
+      if (child.name == name) {
+        next = &child;
+        break;
+      }
+    if (!next) return false;
+    at = next;
+  }
+  return true;
+}
+
+std::shared_ptr<const Template> Template::parse(std::string path, const Json& tree, ParseContext& ctx) {
+  auto tpl = std::shared_ptr<Template>(new Template());
+  tpl->path_ = std::move(path);
+  {
+    auto scope = ctx.at("template");
+    tpl->root_ = parse_node(tree, ctx);
+  }
+  for (const ParseContext::ChildCheck& check : ctx.child_checks())
+    if (!has_child(tpl->root_, check.path))
+      throw AssetError(ctx.file(), check.place, "no object at the path '" + check.path + "' below the template's root");
+  return tpl;
+}
+
+Object& Template::build(World& world, const Spawn& spawn) const {
+  std::vector<std::pair<const ComponentSpec*, Component*>> filled;
+  std::function<Object&(const Node&, Transform*)> make = [&](const Node& node, Transform* parent) -> Object& {
+    Object& o = world.make_object(node.name);
+    o.tag_ = node.tag;
+    o.layer_ = node.layer;
+    o.static_ = node.is_static;
+    o.active_self_ = node.active;
+    o.transform_.local_position_ = node.position;
+    o.transform_.local_rotation_ = node.rotation;
+    o.transform_.local_scale_ = node.scale;
+    o.transform_.parent_ = parent;
+    if (parent) parent->children_.push_back(&o.transform_);
+    for (const ComponentSpec& spec : node.components) {
+      std::unique_ptr<Component> made = spec.type->make_component();
+      made->enabled_ = spec.enabled;
+      Component& c = o.attach(std::move(made));  // the copy is inactive: no hooks yet
+      if (spec.fill) filled.emplace_back(&spec, &c);
+    }
+    for (const Node& child : node.children) make(child, &o.transform_);
+    return o;
+  };
+
+  // The root stays inactive until every field is filled, so hooks see a complete copy.
+  Object& root = make(root_, nullptr);
+  root.active_self_ = false;
+  root.transform_.parent_ = spawn.parent;
+  (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root.transform_);
+  if (spawn.position) root.transform_.set_position(*spawn.position);
+  if (spawn.rotation) root.transform_.set_rotation(*spawn.rotation);
+
+  const Resolver resolver(&root, &world.resources());
+  for (auto [spec, component] : filled) spec->fill(spec->type->component_self(component), resolver);
+
+  root.set_active(spawn.active.value_or(root_.active));
+  return root;
+}
+
+Object& World::instantiate(const Template& tpl, const Spawn& spawn) { return tpl.build(*this, spawn); }
+
+}  // namespace fh

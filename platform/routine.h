@@ -1,0 +1,75 @@
+#pragma once
+// Stepped routines: C++20 coroutines that a behaviour starts and the world resumes across frames.
+//
+//   fh::Routine Hud::Blink() {
+//     for (;;) { flip(); co_await fh::wait_seconds(0.5f); }
+//   }
+//   start_routine(Blink());   // first step runs inside this call
+//
+// A routine ends when its body returns, or when the object of the behaviour that started it is
+// destroyed or deactivated. Disabling the behaviour alone does not stop it.
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace fh {
+
+class [[nodiscard("a routine does nothing until it is started")]] Routine {
+ public:
+  struct promise_type {
+    enum class Wait { Frame, Seconds };
+    Wait wait = Wait::Frame;
+    double seconds = 0.0;
+    std::exception_ptr error;
+
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Routine& operator=(Routine&& other) noexcept {
+    if (this != &other) {
+      if (handle_) handle_.destroy();
+      handle_ = std::exchange(other.handle_, {});
+    }
+    return *this;
+  }
+  ~Routine() {
+    if (handle_) handle_.destroy();
+  }
+
+  /// Hands the coroutine to whoever will run it (the world's scheduler).
+  Handle release() { return std::exchange(handle_, {}); }
+
+ private:
+  explicit Routine(Handle handle) : handle_(handle) {}
+  Handle handle_;
+};
+
+/// `co_await next_frame()`: resume in the next frame's routine pass.
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = Routine::promise_type::Wait::Frame; }
+  void await_resume() const noexcept {}
+};
+inline NextFrame next_frame() { return {}; }
+
+/// `co_await wait_seconds(s)`: resume in the first routine pass at least `s` seconds of scaled time
+/// later, and never in the same frame.
+struct WaitSeconds {
+  double seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = Routine::promise_type::Wait::Seconds;
+    h.promise().seconds = seconds;
+  }
+  void await_resume() const noexcept {}
+};
+inline WaitSeconds wait_seconds(double seconds) { return {seconds}; }
+
+}  // namespace fh

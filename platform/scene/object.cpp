@@ -1,0 +1,48 @@
+#include "platform/object.h"
+
+#include "platform/world.h"
+
+namespace fh {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return object_->transform(); }
+World& Component::world() const { return object_->world(); }
+
+void Component::set_enabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!created_ || dying_ || !object_->active_in_hierarchy()) return;
+  if (enabled) {
+    object_->world().activate_component(*this);
+  } else if (live_) {
+    live_ = false;
+    on_disabled();
+  }
+}
+
+Object::Object(World& world, std::string name) : world_(&world), transform_(*this), name_(std::move(name)) {}
+
+Object::~Object() = default;
+
+void Object::set_active(bool active) {
+  if (active_self_ == active) return;
+  active_self_ = active;
+  world_->refresh_activity(*this);
+}
+
+void Object::keep_on_load() {
+  if (transform_.parent()) transform_.set_parent(nullptr, true);
+  kept_on_load_ = true;
+}
+
+Component& Object::attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.object_ = this;
+  components_.push_back(std::move(component));
+  world_->register_component(c);
+  if (active_in_hierarchy_) world_->activate_component(c);
+  return c;
+}
+
+}  // namespace fh

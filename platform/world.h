@@ -1,0 +1,186 @@
+#pragma once
+// The running scene: its objects, the frame that drives their hooks, and the services they reach.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/clock.h"
+#include "platform/object.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/routine.h"
+#include "platform/system.h"
+
+namespace fh {
+
+class Template;
+
+/// Where and how an instantiated template lands.
+struct Spawn {
+  /// Parent of the new root; null puts it at the scene root.
+  Transform* parent = nullptr;
+  /// World position and rotation; without them the template's own pose applies, relative to `parent`.
+  std::optional<Vec3> position;
+  std::optional<Quat> rotation;
+  /// Overrides the template root's active flag: false builds the copy without running any hook.
+  std::optional<bool> active;
+};
+
+struct WorldConfig {
+  /// Folder of the asset files; empty means no resources can be loaded.
+  std::filesystem::path assets;
+  /// The preference store; null gives an in-memory one.
+  std::unique_ptr<PrefStore> prefs;
+  std::uint64_t seed = 0;
+};
+
+class World {
+ public:
+  using Config = WorldConfig;
+
+  World() : World(Config{}) {}
+  explicit World(Config config);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  /// The world that is stepping on this thread, else the newest one alive. Game code that has no
+  /// object at hand (a single-instance accessor) reaches the scene through it.
+  static World& current();
+  static World* current_or_null();
+
+  // --- Scene content ------------------------------------------------------------------------------
+  /// A new empty object, active, at the origin of `parent` (or of the world).
+  Object& create(std::string name, Transform* parent = nullptr);
+  /// Builds a copy of `tpl`; when the copy is active its created and enabled hooks have all run before
+  /// this returns.
+  Object& instantiate(const Template& tpl, const Spawn& spawn = {});
+  /// Destruction takes effect at the end of the frame: disabled hooks, then destroyed hooks, children
+  /// first; after that every Ref to the object, its components and its transform reads as none.
+  void destroy(Object& object);
+  /// Destroys `object` at the end of the first frame at least `delay` seconds of scaled time from now.
+  void destroy(Object& object, float delay);
+  void destroy(Component& component);
+
+  /// The first live T on an active object, or null.
+  template <class T>
+  T* find() const {
+    for (Component* c : components_)
+      if (auto* hit = dynamic_cast<T*>(c); hit && !hit->dying_ && hit->object().active_in_hierarchy()) return hit;
+    return nullptr;
+  }
+  /// The first active object with this name, or null.
+  Object* find(std::string_view name) const;
+  const std::vector<Transform*>& roots() const { return roots_; }
+  std::size_t object_count() const { return objects_.size(); }
+
+  // --- Scene loading ------------------------------------------------------------------------------
+  using SceneBuilder = std::function<void(World&)>;
+  /// The builder makes the scene; it runs at the start of the next frame.
+  void set_scene_builder(SceneBuilder builder);
+  /// At the end of this frame every object not kept on load is destroyed (with its hooks); the builder
+  /// makes the scene again at the start of the next frame.
+  void load_scene();
+  /// Scene loads completed so far (the first build counts).
+  int scene_loads() const { return scene_loads_; }
+
+  // --- Frame --------------------------------------------------------------------------------------
+  /// One frame of `seconds` real time. Order: scene build; input; first-frame hooks; fixed steps
+  /// (hooks, then systems: physics and trigger reports), each preceded by pending first-frame hooks;
+  /// first-frame hooks; frame hooks; due delayed calls; due routines; systems' frame update (tweens);
+  /// late-frame hooks; render and GUI pass; deferred destruction; a requested scene unload.
+  void step(double seconds);
+  /// Application notifications, to every created component on an active object.
+  void app_pause(bool paused);
+  void app_quit();
+
+  // --- Services -----------------------------------------------------------------------------------
+  Clock& clock() { return clock_; }
+  Random& random() { return random_; }
+  Resources& resources() { return *resources_; }
+  PrefStore& prefs() { return *prefs_; }
+  void add_system(System& system) { systems_.push_back(&system); }
+  void remove_system(System& system);
+
+ private:
+  friend class Object;
+  friend class Transform;
+  friend class Component;
+  friend class Behaviour;
+  friend class Template;
+
+  struct RoutineEntry {
+    Routine::Handle handle;
+    Component* owner;
+    std::uint64_t frame;  // frame it last suspended in
+    double due;           // scaled time it may resume at
+    bool running = false;
+    bool stop = false;  // owner went away while it was running: end it when it suspends
+  };
+  struct DelayedCall {
+    Ref<Component> target;
+    std::string name;
+    std::function<void(Behaviour&)> call;
+    double due;
+  };
+  struct TimedDestroy {
+    Ref<Object> object;
+    double due;
+  };
+
+  Object& make_object(std::string name);
+  void register_component(Component& component);
+  void refresh_activity(Object& object);
+  void activate_component(Component& component);
+  void deactivate_component(Component& component);
+  void reparent(Transform& child, Transform* parent);
+  void collect_subtree(Object& root, std::vector<Object*>& out) const;
+
+  void start_routine(Component& owner, Routine routine);
+  void resume(std::size_t index);
+  void stop_routines(Component& owner);
+  void schedule_call(Behaviour& target, std::string name, std::function<void(Behaviour&)> call, float delay);
+
+  void build_scene();
+  void run_starts();
+  template <class Hook>
+  void run_hook(std::uint8_t skip_bit, Hook hook);
+  void run_delayed_calls();
+  void run_routines();
+  void sweep();
+  void destroy_now(Object& object);
+  void destroy_component_now(Component& component);
+  void unload_scene();
+  void compact();
+
+  Clock clock_;
+  Random random_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<PrefStore> prefs_;
+  std::vector<System*> systems_;
+
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Transform*> roots_;
+  std::vector<Component*> components_;  // in creation order; holes left by destruction until compaction
+  std::vector<Ref<Component>> pending_starts_;
+  std::vector<Ref<Object>> pending_destroy_;
+  std::vector<Ref<Component>> pending_component_destroy_;
+  std::vector<TimedDestroy> timed_destroy_;
+  std::vector<RoutineEntry> routines_;
+  std::vector<DelayedCall> calls_;
+
+  SceneBuilder scene_builder_;
+  bool build_pending_ = false;
+  bool unload_requested_ = false;
+  int scene_loads_ = 0;
+};
+
+}  // namespace fh
