@@ -47,7 +47,9 @@ class PrefStore {
   float get_float(std::string_view key, float fallback);
   std::string get_text(std::string_view key, std::string_view fallback);
 
-  /// A write replaces the key's value and kind.
+  /// A write replaces the key's value and kind. A write the disk refuses (full, locked) or a NaN float is
+  /// logged as an error and dropped. Damage found mid-run is handled as on opening, and the call carries
+  /// on with the fresh store; only when no fresh store can be made does a call throw PrefsError.
   void set_int(std::string_view key, std::int32_t value);
   void set_float(std::string_view key, float value);
   void set_text(std::string_view key, std::string_view value);
