@@ -170,6 +170,7 @@ class World {
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Transform*> roots_;
   std::vector<Component*> components_;  // in creation order; holes left by destruction until compaction
+  bool holes_ = false;
   std::vector<Ref<Component>> pending_starts_;
   std::vector<Ref<Object>> pending_destroy_;
   std::vector<Ref<Component>> pending_component_destroy_;

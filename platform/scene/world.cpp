@@ -379,6 +379,7 @@ void World::destroy_now(Object& object) {
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
     Object* o = *it;
     for (const auto& c : o->components_) components_[c->index_] = nullptr;
+    holes_ = true;
     const std::size_t slot = o->slot_;
     std::swap(objects_[slot], objects_.back());
     objects_[slot]->slot_ = slot;
@@ -396,11 +397,14 @@ void World::destroy_component_now(Component& c) {
   }
   if (c.created_) c.on_destroyed();
   components_[c.index_] = nullptr;
+  holes_ = true;
   auto& owned = c.object_->components_;
   std::erase_if(owned, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
 void World::compact() {
+  if (!holes_) return;
+  holes_ = false;
   std::erase(components_, nullptr);
   for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->index_ = i;
   std::erase_if(pending_starts_, [](const Ref<Component>& r) { return !r; });
