@@ -1,0 +1,30 @@
+#pragma once
+// The command line: what a run of fieldhop was asked to do.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <variant>
+
+namespace fh::app {
+
+enum class Command { Play, Prefs };
+
+struct Options {
+  Command command = Command::Play;
+  /// No window was asked for. Until the windowed runtime lands every run is headless anyway.
+  bool headless = false;
+  /// Frames of 1/60 s to run before exiting; none runs in real time until Ctrl-C.
+  std::optional<std::uint64_t> frames;
+  /// The profile's folder; none means the platform's per-user data folder.
+  std::optional<std::filesystem::path> data_dir;
+  /// The world's random seed; none takes one from the clock.
+  std::optional<std::uint64_t> seed;
+  std::filesystem::path assets;
+};
+
+/// The options, or the exit code when the command line settles the run by itself: --help (0), or a
+/// mistake that has already been explained on standard error.
+std::variant<Options, int> parse_command_line(int argc, char** argv);
+
+}  // namespace fh::app

@@ -1,0 +1,30 @@
+// fieldhop: reads the command line, runs what it asks for, and turns failures into exit codes
+// (0 done, 1 the run failed, CLI11's own codes for a mistaken command line).
+
+#include <exception>
+#include <iostream>
+#include <variant>
+
+#include "app/command_line.h"
+#include "app/data_dir.h"
+#include "app/play_command.h"
+#include "app/prefs_command.h"
+
+int main(int argc, char** argv) {
+  const auto parsed = fh::app::parse_command_line(argc, argv);
+  if (const int* exit_code = std::get_if<int>(&parsed)) return *exit_code;
+  const auto& options = std::get<fh::app::Options>(parsed);
+
+  try {
+    const auto dir = fh::app::data_dir(options.data_dir);
+    if (options.command == fh::app::Command::Prefs) {
+      fh::app::print_prefs(fh::app::prefs_file(dir), std::cout);
+      return 0;
+    }
+    return fh::app::play(options, dir);
+  } catch (const std::exception& e) {
+    // PrefsError, an unusable data dir, anything the game let through: one clear line, not a core dump.
+    std::cerr << "fieldhop: " << e.what() << '\n';
+    return 1;
+  }
+}

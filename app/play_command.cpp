@@ -1,0 +1,70 @@
+#include "app/play_command.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+#include "app/data_dir.h"
+#include "app/game_scene.h"
+#include "platform/log.h"
+#include "platform/world.h"
+#include "runtime/headless.h"
+
+namespace fh::app {
+namespace {
+
+// Written from a signal handler, so it must not hide a lock.
+static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<bool> stop_requested{false};
+
+extern "C" void request_stop(int) {
+  stop_requested.store(true);
+}
+
+// The first Ctrl-C lets the game leave properly (pause and quit hooks, a last save); the handler then
+// falls back to the default, so a second Ctrl-C ends a game that hangs.
+void stop_on_signals() {
+  struct sigaction action {};
+  action.sa_handler = request_stop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+std::uint64_t seed_for(const Options& options) {
+  if (options.seed) {
+    log::info("random seed " + std::to_string(*options.seed));
+    return *options.seed;
+  }
+  const auto seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  log::info("random seed " + std::to_string(seed) + " from the clock; --seed " + std::to_string(seed) +
+            " repeats this run");
+  return seed;
+}
+
+}  // namespace
+
+int play(const Options& options, const std::filesystem::path& data_dir) {
+  if (!options.headless) log::info("no windowed runtime yet: running headless");
+  const std::uint64_t seed = seed_for(options);
+
+  World world(WorldConfig{options.assets, PrefStore::open(prefs_file(data_dir)), seed});
+  // Every file is read up front: a broken one stops us here, not in the middle of a level.
+  if (const auto broken = world.resources().check_all(); !broken.empty()) {
+    for (const std::string& error : broken) std::cerr << "fieldhop: broken asset: " << error << '\n';
+    return 1;
+  }
+  world.set_scene_builder(build_game_scene);
+
+  stop_on_signals();
+  if (!options.frames) log::info("running in real time; Ctrl-C stops");
+  run_headless(world, HeadlessRun{options.frames}, stop_requested);
+  return 0;
+}
+
+}  // namespace fh::app

@@ -1,0 +1,45 @@
+#include "runtime/headless.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace fh {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+Steady::duration frame_period(const Clock& clock) {
+  const int rate = clock.target_frame_rate() > 0 ? clock.target_frame_rate() : kDefaultFrameRate;
+  return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / rate));
+}
+
+void run_counted(World& world, std::uint64_t frames, const std::atomic<bool>& stop) {
+  for (std::uint64_t i = 0; i < frames && !stop.load(); ++i) world.step(kCountedFrameSeconds);
+}
+
+// Each frame steps the real time since the previous one. The rate is read every frame because the game
+// may change it while it runs.
+void run_paced(World& world, const std::atomic<bool>& stop) {
+  auto last = Steady::now();
+  while (!stop.load()) {
+    std::this_thread::sleep_until(last + frame_period(world.clock()));
+    const auto now = Steady::now();
+    world.step(std::min(std::chrono::duration<double>(now - last).count(), kMaxPacedFrameSeconds));
+    last = now;
+  }
+}
+
+}  // namespace
+
+void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>& stop) {
+  if (run.frames)
+    run_counted(world, *run.frames, stop);
+  else
+    run_paced(world, stop);
+  // Leaving is a real exit, so the game gets its chance to save exactly as on a phone.
+  world.app_pause(true);
+  world.app_quit();
+}
+
+}  // namespace fh

@@ -1,0 +1,31 @@
+#pragma once
+// The headless frame-loop driver: the same World::step the window drives, with no window, for tests,
+// benchmarks and servers.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+#include "platform/world.h"
+
+namespace fh {
+
+/// Every counted frame is this long, so a run of N frames is the same game on every machine.
+inline constexpr double kCountedFrameSeconds = 1.0 / 60.0;
+/// A paced frame never steps more than this: a process that was suspended must not replay minutes.
+inline constexpr double kMaxPacedFrameSeconds = 0.25;
+/// The paced rate when the clock has no target frame rate.
+inline constexpr int kDefaultFrameRate = 60;
+
+struct HeadlessRun {
+  /// Frames of kCountedFrameSeconds each, run as fast as possible. Without a count the run is paced in
+  /// real time at the clock's target frame rate until stopped.
+  std::optional<std::uint64_t> frames;
+};
+
+/// Steps `world` as `run` says, then delivers app_pause(true) and app_quit(), as a phone does when the
+/// player leaves. Raising `stop` (from a signal handler, another thread or a behaviour) ends either kind
+/// of run before its next frame.
+void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>& stop);
+
+}  // namespace fh

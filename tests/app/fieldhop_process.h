@@ -1,0 +1,64 @@
+#pragma once
+// The real fieldhop binary run as a shell would run it, with what it printed and how it ended; and a
+// throwaway folder per test, so runs never share a profile.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fh::test {
+
+struct Finished {
+  /// The exit status, or 128 + the signal that killed it, as a shell reports it.
+  int exit_code = -1;
+  std::string out, err;
+};
+
+class FieldhopProcess {
+ public:
+  /// `environment` sets (or replaces) variables of this test's own environment for the run.
+  explicit FieldhopProcess(const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& environment = {});
+  /// Kills a process the test did not finish, so a failed test leaves nothing running.
+  ~FieldhopProcess();
+  FieldhopProcess(const FieldhopProcess&) = delete;
+  FieldhopProcess& operator=(const FieldhopProcess&) = delete;
+
+  /// Reads standard error until it holds `text`; false when the program closed it first.
+  bool wait_for_err(std::string_view text);
+  void signal(int signal_number);
+  /// Reads both streams to their end and waits for the exit.
+  Finished finish();
+
+ private:
+  /// Waits for output on either stream and takes it; false once both are closed.
+  bool read_some();
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1, err_fd_ = -1;
+  Finished result_;
+};
+
+/// Runs fieldhop with `args` to its end.
+Finished run_fieldhop(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& environment = {});
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  /// The path as a command-line argument.
+  std::string arg(const std::filesystem::path& relative = {}) const { return (path_ / relative).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace fh::test

@@ -1,0 +1,103 @@
+// The headless driver: counted runs step exactly 1/60 s, paced runs step real time, and both leave the
+// way a phone app does (pause, then quit).
+
+#include "runtime/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace fh {
+namespace {
+
+class Recorder : public Behaviour {
+ public:
+  std::vector<std::string> events;
+  std::vector<float> deltas;
+  /// Raised on this frame of the recorder's own count (0: never), the way Ctrl-C would.
+  std::atomic<bool>* stop = nullptr;
+  std::size_t stop_on_frame = 0;
+
+ protected:
+  void on_frame() override {
+    events.push_back("frame");
+    deltas.push_back(world().clock().unscaled_delta());
+    if (stop && deltas.size() == stop_on_frame) stop->store(true);
+  }
+  void on_app_pause(bool paused) override { events.push_back(paused ? "pause" : "resume"); }
+  void on_app_quit() override { events.push_back("quit"); }
+};
+
+std::vector<std::string> frames_then_leave(std::size_t frames) {
+  std::vector<std::string> expected(frames, "frame");
+  expected.push_back("pause");
+  expected.push_back("quit");
+  return expected;
+}
+
+TEST(HeadlessRun, CountedRunStepsSixtiethsThenPausesAndQuits) {
+  World world;
+  auto& recorder = world.create("x").add<Recorder>();
+  const std::atomic<bool> stop{false};
+
+  run_headless(world, HeadlessRun{30}, stop);
+
+  EXPECT_EQ(recorder.events, frames_then_leave(30));
+  EXPECT_EQ(world.clock().frame_count(), 30u);
+  EXPECT_NEAR(world.clock().time(), 0.5, 1e-9);
+  for (float delta : recorder.deltas) EXPECT_EQ(delta, static_cast<float>(1.0 / 60.0));
+}
+
+TEST(HeadlessRun, StopFlagEndsACountedRunEarlyAndStillLeavesProperly) {
+  World world;
+  auto& recorder = world.create("x").add<Recorder>();
+  std::atomic<bool> stop{false};
+  recorder.stop = &stop;
+  recorder.stop_on_frame = 3;
+
+  run_headless(world, HeadlessRun{1000}, stop);
+
+  EXPECT_EQ(recorder.events, frames_then_leave(3));
+  EXPECT_EQ(world.clock().frame_count(), 3u);
+}
+
+struct PacedCase {
+  const char* name;
+  int target_frame_rate;
+  int paced_rate;
+  friend void PrintTo(const PacedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PacedRun : public testing::TestWithParam<PacedCase> {};
+
+// Each frame waits for its slot and then steps the real time since the last one, so no delta can fall
+// short of the period; the clamp bounds it from above.
+TEST_P(PacedRun, StepsRealTimeAtTheTargetRateUntilStopped) {
+  World world;
+  world.clock().set_target_frame_rate(GetParam().target_frame_rate);
+  auto& recorder = world.create("x").add<Recorder>();
+  std::atomic<bool> stop{false};
+  recorder.stop = &stop;
+  recorder.stop_on_frame = 4;
+
+  run_headless(world, HeadlessRun{}, stop);
+
+  EXPECT_EQ(recorder.events, frames_then_leave(4));
+  const double period = 1.0 / GetParam().paced_rate;
+  for (float delta : recorder.deltas) {
+    EXPECT_GE(delta, period - 1e-6);
+    EXPECT_LE(delta, kMaxPacedFrameSeconds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessRun, PacedRun,
+                         testing::Values(PacedCase{"Unset", -1, 60}, PacedCase{"Zero", 0, 60},
+                                         PacedCase{"Target240", 240, 240}),
+                         [](const testing::TestParamInfo<PacedCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace fh
