@@ -66,8 +66,8 @@ std::filesystem::path field_assets(int count) {
   std::ofstream out(root / "Fields" / "Plants.json");
   out << R"({"template": {"name": "Field", "children": [)";
   for (int i = 0; i < count; ++i) {
-    out << (i ? "," : "") << R"({"name": "Plant", "static": true, "position": [)" << i % 100 << ", 0, " << i / 100
-        << R"(], "components": [{"type": "Idle"}]})";
+    out << (i ? "," : "") << R"({"name": "Plant", "static": true, "position": [)" << i % 100 << ", 0, "
+        << i / 100 << R"(], "components": [{"type": "Idle"}]})";
   }
   out << "]}}";
   return root;

@@ -21,9 +21,10 @@ class Behaviour : public Component {
   /// the frame it falls due. `name` is the method's name, kept for the log. Dropped if this behaviour is
   /// destroyed first; it still runs while the behaviour is disabled or its object inactive.
   template <class T>
-    requires std::is_base_of_v<Behaviour, T>
+  requires std::is_base_of_v<Behaviour, T>
   void invoke(std::string name, void (T::*method)(), float delay) {
-    schedule_call(std::move(name), [method](Behaviour& self) { (static_cast<T&>(self).*method)(); }, delay);
+    schedule_call(
+        std::move(name), [method](Behaviour& self) { (static_cast<T&>(self).*method)(); }, delay);
   }
 
  private:

@@ -66,7 +66,7 @@ class Component : public Live {
   bool start_queued_ = false;
   bool dying_ = false;  // destroyed this frame; gone at the end of it
   std::uint8_t skipped_ = 0;
-  int routines_ = 0;  // routines this component owns, so deactivation can skip the search
+  int routines_ = 0;       // routines this component owns, so deactivation can skip the search
   std::size_t index_ = 0;  // place in the world's component list
 };
 

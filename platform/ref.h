@@ -42,8 +42,7 @@ class Ref {
   Ref(T* target) : handle_(target ? static_cast<const Live*>(target)->handle() : Live::Handle{}) {}
   Ref(T& target) : handle_(static_cast<const Live&>(target).handle()) {}
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Ref(const Ref<U>& other) : handle_(other.handle()) {}
+  requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : handle_(other.handle()) {}
 
   /// The target while it still exists, else null.
   T* get() const {

@@ -135,15 +135,14 @@ template <class T>
 class Fields {
  public:
   template <class F, class C>
-    requires std::is_base_of_v<C, T>
+  requires std::is_base_of_v<C, T>
   void field(std::string name, F C::*member) {
-    info_.fields.push_back({std::move(name), [member](const Json& value, ParseContext& ctx) {
-                              Apply<F> apply = Codec<F>::parse(value, ctx);
-                              return std::function<void(void*, const Resolver&)>(
-                                  [member, apply](void* self, const Resolver& r) {
-                                    apply(static_cast<T*>(self)->*member, r);
-                                  });
-                            }});
+    info_.fields.push_back(
+        {std::move(name), [member](const Json& value, ParseContext& ctx) {
+           Apply<F> apply = Codec<F>::parse(value, ctx);
+           return std::function<void(void*, const Resolver&)>(
+               [member, apply](void* self, const Resolver& r) { apply(static_cast<T*>(self)->*member, r); });
+         }});
   }
   TypeInfo& info_;
 };
@@ -185,12 +184,14 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static Apply<T> parse(const Json& j, ParseContext& ctx) {
     if (!j.is_number_integer()) ctx.fail("expected a whole number");
-    const bool fits = j.is_number_unsigned()
-                          ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
-                          : j.get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
-                                j.get<std::int64_t>() <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
-    if (!fits) ctx.fail("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
-                        std::to_string(std::numeric_limits<T>::max()));
+    const bool fits =
+        j.is_number_unsigned()
+            ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+            : j.get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                  j.get<std::int64_t>() <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
+    if (!fits)
+      ctx.fail("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+               std::to_string(std::numeric_limits<T>::max()));
     const T v = j.get<T>();
     return [v](T& out, const Resolver&) { out = v; };
   }

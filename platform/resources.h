@@ -2,7 +2,8 @@
 // Authored content by resource path: object templates and data assets, JSON files under assets/.
 //
 //   "Levels/0"                  -> assets/Levels/0.json   {"template": {...object tree...}}
-//   "ScriptableData/GameData"   -> assets/ScriptableData/GameData.json   {"data": {"type": ..., "fields": ...}}
+//   "ScriptableData/GameData"   -> assets/ScriptableData/GameData.json   {"data": {"type": ..., "fields":
+//   ...}}
 
 #include <filesystem>
 #include <map>

@@ -31,7 +31,7 @@ class [[nodiscard("a routine does nothing until it is started")]] Routine {
   };
   using Handle = std::coroutine_handle<promise_type>;
 
-  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Routine(Routine && other) noexcept : handle_(std::exchange(other.handle_, {})) {}
   Routine& operator=(Routine&& other) noexcept {
     if (this != &other) {
       if (handle_) handle_.destroy();
@@ -44,7 +44,9 @@ class [[nodiscard("a routine does nothing until it is started")]] Routine {
   }
 
   /// Hands the coroutine to whoever will run it (the world's scheduler).
-  Handle release() { return std::exchange(handle_, {}); }
+  Handle release() {
+    return std::exchange(handle_, {});
+  }
 
  private:
   explicit Routine(Handle handle) : handle_(handle) {}
@@ -54,10 +56,14 @@ class [[nodiscard("a routine does nothing until it is started")]] Routine {
 /// `co_await next_frame()`: resume in the next frame's routine pass.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = Routine::promise_type::Wait::Frame; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = Routine::promise_type::Wait::Frame;
+  }
   void await_resume() const noexcept {}
 };
-inline NextFrame next_frame() { return {}; }
+inline NextFrame next_frame() {
+  return {};
+}
 
 /// `co_await wait_seconds(s)`: resume in the first routine pass at least `s` seconds of scaled time
 /// later, and never in the same frame.
@@ -70,6 +76,8 @@ struct WaitSeconds {
   }
   void await_resume() const noexcept {}
 };
-inline WaitSeconds wait_seconds(double seconds) { return {seconds}; }
+inline WaitSeconds wait_seconds(double seconds) {
+  return {seconds};
+}
 
 }  // namespace fh

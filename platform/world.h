@@ -74,7 +74,8 @@ class World {
   template <class T>
   T* find() const {
     for (Component* c : components_)
-      if (auto* hit = dynamic_cast<T*>(c); hit && !hit->dying_ && hit->object().active_in_hierarchy()) return hit;
+      if (auto* hit = dynamic_cast<T*>(c); hit && !hit->dying_ && hit->object().active_in_hierarchy())
+        return hit;
     return nullptr;
   }
   /// The first active object with this name, or null.

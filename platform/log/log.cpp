@@ -26,10 +26,14 @@ std::vector<Capture*>& captures() {
 
 spdlog::level::level_enum to_spdlog(Level level) {
   switch (level) {
-    case Level::Debug: return spdlog::level::debug;
-    case Level::Info: return spdlog::level::info;
-    case Level::Warning: return spdlog::level::warn;
-    case Level::Error: return spdlog::level::err;
+    case Level::Debug:
+      return spdlog::level::debug;
+    case Level::Info:
+      return spdlog::level::info;
+    case Level::Warning:
+      return spdlog::level::warn;
+    case Level::Error:
+      return spdlog::level::err;
   }
   return spdlog::level::err;
 }
@@ -41,15 +45,29 @@ void write(Level level, std::string_view line) {
   for (Capture* capture : captures()) capture->lines_.push_back({level, std::string(line)});
 }
 
-void debug(std::string_view line) { write(Level::Debug, line); }
-void info(std::string_view line) { write(Level::Info, line); }
-void warning(std::string_view line) { write(Level::Warning, line); }
-void error(std::string_view line) { write(Level::Error, line); }
+void debug(std::string_view line) {
+  write(Level::Debug, line);
+}
+void info(std::string_view line) {
+  write(Level::Info, line);
+}
+void warning(std::string_view line) {
+  write(Level::Warning, line);
+}
+void error(std::string_view line) {
+  write(Level::Error, line);
+}
 
-void set_level(Level level) { logger()->set_level(to_spdlog(level)); }
+void set_level(Level level) {
+  logger()->set_level(to_spdlog(level));
+}
 
-Capture::Capture() { captures().push_back(this); }
-Capture::~Capture() { std::erase(captures(), this); }
+Capture::Capture() {
+  captures().push_back(this);
+}
+Capture::~Capture() {
+  std::erase(captures(), this);
+}
 
 bool Capture::contains(std::string_view text) const {
   return std::any_of(lines_.begin(), lines_.end(),

@@ -31,7 +31,9 @@ std::string ParseContext::place() const {
   return out;
 }
 
-void ParseContext::fail(const std::string& problem) const { throw AssetError(file_, place(), problem); }
+void ParseContext::fail(const std::string& problem) const {
+  throw AssetError(file_, place(), problem);
+}
 
 void ParseContext::require_child(const std::string& path) {
   if (!in_template_) fail("a data asset cannot refer to objects; expected a resource path");
@@ -42,7 +44,8 @@ void ParseContext::require_resource(const std::string& path) {
   if (!resources_.exists(path)) fail("no asset file for the resource path '" + path + "'");
 }
 
-std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const Json& values, ParseContext& ctx) const {
+std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const Json& values,
+                                                                   ParseContext& ctx) const {
   if (!values.is_object()) ctx.fail("expected an object of " + name + " fields");
   std::vector<std::function<void(void*, const Resolver&)>> setters;
   for (auto it = values.begin(); it != values.end(); ++it) {

@@ -44,7 +44,8 @@ bool valid_path(std::string_view path) {
   while (start <= path.size()) {
     const std::size_t slash = std::min(path.find('/', start), path.size());
     const std::string_view part = path.substr(start, slash - start);
-    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos) return false;
+    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos)
+      return false;
     start = slash + 1;
   }
   return true;
@@ -102,7 +103,8 @@ Resources::Loaded Resources::load(std::string_view path) {
         auto at = ctx.at(it.key());
         ctx.fail("unknown key '" + it.key() + "'; expected type, fields");
       }
-    if (!data.contains("type") || !data["type"].is_string()) ctx.fail("expected a \"type\" naming a data asset");
+    if (!data.contains("type") || !data["type"].is_string())
+      ctx.fail("expected a \"type\" naming a data asset");
     const std::string type = data["type"].get<std::string>();
     const TypeInfo* info = Registry::global().find(type);
     if (!info || info->kind != TypeInfo::Kind::Asset) {

@@ -114,7 +114,8 @@ std::shared_ptr<const Template> Template::parse(std::string path, const Json& tr
   }
   for (const ParseContext::ChildCheck& check : ctx.child_checks())
     if (!has_child(tpl->root_, check.path))
-      throw AssetError(ctx.file(), check.place, "no object at the path '" + check.path + "' below the template's root");
+      throw AssetError(ctx.file(), check.place,
+                       "no object at the path '" + check.path + "' below the template's root");
   return tpl;
 }
 
@@ -156,6 +157,8 @@ Object& Template::build(World& world, const Spawn& spawn) const {
   return root;
 }
 
-Object& World::instantiate(const Template& tpl, const Spawn& spawn) { return tpl.build(*this, spawn); }
+Object& World::instantiate(const Template& tpl, const Spawn& spawn) {
+  return tpl.build(*this, spawn);
+}
 
 }  // namespace fh

@@ -12,7 +12,6 @@ constexpr float kTinyLength = 1e-6f;
 // component on a rotation pitched exactly ±90, and dropping roll up here costs no more than that.
 constexpr float kGimbalLevel = 4e-6f;
 
-
 float clamp01(float t) {
   return std::clamp(t, 0.0f, 1.0f);
 }

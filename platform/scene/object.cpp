@@ -6,8 +6,12 @@ namespace fh {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
-World& Component::world() const { return object_->world(); }
+Transform& Component::transform() const {
+  return object_->transform();
+}
+World& Component::world() const {
+  return object_->world();
+}
 
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;

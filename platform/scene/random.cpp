@@ -10,7 +10,9 @@ std::uint64_t splitmix(std::uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
@@ -43,7 +45,9 @@ int Random::range(int min, int max) {
   return static_cast<int>(min + static_cast<std::int64_t>(draw % span));
 }
 
-float Random::value() { return static_cast<float>(next() >> 40) * (1.0f / 16777216.0f); }
+float Random::value() {
+  return static_cast<float>(next() >> 40) * (1.0f / 16777216.0f);
+}
 
 float Random::range(float min, float max) {
   // 24 bits over the closed interval, so max itself can come up.

@@ -39,13 +39,17 @@ const glm::mat4& Transform::local_to_world() const {
   return world_matrix_;
 }
 
-Vec3 Transform::position() const { return parent_ ? Vec3(local_to_world()[3]) : local_position_; }
+Vec3 Transform::position() const {
+  return parent_ ? Vec3(local_to_world()[3]) : local_position_;
+}
 
 void Transform::set_position(Vec3 p) {
   set_local_position(parent_ ? parent_->inverse_transform_point(p) : p);
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
+Quat Transform::rotation() const {
+  return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+}
 
 void Transform::set_rotation(Quat q) {
   set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);

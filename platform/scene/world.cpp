@@ -43,7 +43,9 @@ World& World::current() {
   return *current_worlds.back();
 }
 
-World* World::current_or_null() { return current_worlds.empty() ? nullptr : current_worlds.back(); }
+World* World::current_or_null() {
+  return current_worlds.empty() ? nullptr : current_worlds.back();
+}
 
 // --- Objects ------------------------------------------------------------------------------------------
 
@@ -165,7 +167,9 @@ void World::destroy(Component& component) {
   pending_component_destroy_.emplace_back(component);
 }
 
-void World::remove_system(System& system) { std::erase(systems_, &system); }
+void World::remove_system(System& system) {
+  std::erase(systems_, &system);
+}
 
 // --- Scene loading ------------------------------------------------------------------------------------
 
@@ -174,7 +178,9 @@ void World::set_scene_builder(SceneBuilder builder) {
   build_pending_ = true;
 }
 
-void World::load_scene() { unload_requested_ = true; }
+void World::load_scene() {
+  unload_requested_ = true;
+}
 
 void World::build_scene() {
   build_pending_ = false;
@@ -259,7 +265,8 @@ void World::run_delayed_calls() {
       ++it;
     }
   }
-  std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
+  std::stable_sort(due.begin(), due.end(),
+                   [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
   for (DelayedCall& call : due) {
     auto* target = static_cast<Behaviour*>(call.target.get());
     if (!target || target->dying_) continue;
@@ -268,7 +275,8 @@ void World::run_delayed_calls() {
   }
 }
 
-void World::schedule_call(Behaviour& target, std::string name, std::function<void(Behaviour&)> call, float delay) {
+void World::schedule_call(Behaviour& target, std::string name, std::function<void(Behaviour&)> call,
+                          float delay) {
   calls_.push_back({Ref<Component>(target), std::move(name), std::move(call), clock_.time() + delay});
 }
 
@@ -301,7 +309,8 @@ void World::resume(std::size_t index) {
     return;
   }
   entry.frame = clock_.frame_count();
-  entry.due = promise.wait == Routine::promise_type::Wait::Seconds ? clock_.time() + promise.seconds : clock_.time();
+  entry.due =
+      promise.wait == Routine::promise_type::Wait::Seconds ? clock_.time() + promise.seconds : clock_.time();
 }
 
 void World::stop_routines(Component& owner) {

@@ -63,7 +63,8 @@ TEST_P(Lifecycle, HookOrderPerFrame) {
 const LifecycleCase kCases[] = {
     {"PresentAtStart",
      [](World& world) {
-       world.set_scene_builder([](World& w) { w.instantiate(*w.resources().load_template("Recorded/Pair")); });
+       world.set_scene_builder(
+           [](World& w) { w.instantiate(*w.resources().load_template("Recorded/Pair")); });
      },
      {{1,
        {"Parent:created", "Parent:enabled", "Child:created", "Child:enabled", "Parent:first", "Child:first",
@@ -77,8 +78,8 @@ const LifecycleCase kCases[] = {
        act_every_frame(r);
      },
      {{2,
-       {"Spawner:fixed", "Spawner:frame", "Parent:created", "Parent:enabled", "Child:created", "Child:enabled",
-        "Spawner:late"}},
+       {"Spawner:fixed", "Spawner:frame", "Parent:created", "Parent:enabled", "Child:created",
+        "Child:enabled", "Spawner:late"}},
       {3,
        {"Parent:first", "Child:first", "Spawner:fixed", "Parent:fixed", "Child:fixed", "Spawner:frame",
         "Parent:frame", "Child:frame", "Spawner:late", "Parent:late", "Child:late"}}}},
@@ -87,15 +88,16 @@ const LifecycleCase kCases[] = {
        auto copy = std::make_shared<Ref<Object>>();
        Recorder& r = spawner(world, [copy](Recorder& self, std::uint64_t frame) {
          if (frame == 2)
-           *copy = &self.world().instantiate(*self.world().resources().load_template("Recorded/Pair"), inactive());
+           *copy = &self.world().instantiate(*self.world().resources().load_template("Recorded/Pair"),
+                                             inactive());
          if (frame == 3) (*copy)->set_active(true);
        });
        act_every_frame(r);
      },
      {{2, {"Spawner:fixed", "Spawner:frame", "Spawner:late"}},
       {3,
-       {"Spawner:fixed", "Spawner:frame", "Parent:created", "Parent:enabled", "Child:created", "Child:enabled",
-        "Spawner:late"}},
+       {"Spawner:fixed", "Spawner:frame", "Parent:created", "Parent:enabled", "Child:created",
+        "Child:enabled", "Spawner:late"}},
       {4,
        {"Parent:first", "Child:first", "Spawner:fixed", "Parent:fixed", "Child:fixed", "Spawner:frame",
         "Parent:frame", "Child:frame", "Spawner:late", "Parent:late", "Child:late"}}}},
@@ -127,8 +129,9 @@ const LifecycleCase kCases[] = {
      },
      {{2, {"Spawner:fixed", "Spawner:frame", "Quiet:enabled", "Spawner:late"}},
       // Hooks run in creation order, and Quiet was made first.
-      {3, {"Quiet:first", "Quiet:fixed", "Spawner:fixed", "Quiet:frame", "Spawner:frame", "Quiet:late",
-           "Spawner:late"}}}},
+      {3,
+       {"Quiet:first", "Quiet:fixed", "Spawner:fixed", "Quiet:frame", "Spawner:frame", "Quiet:late",
+        "Spawner:late"}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scene, Lifecycle, testing::ValuesIn(kCases),
@@ -138,8 +141,8 @@ TEST(SceneLifecycle, CreatedAndEnabledRunInsideInstantiate) {
   events().clear();
   World world = fixture_world();
   world.instantiate(*world.resources().load_template("Recorded/Pair"));
-  EXPECT_EQ(frame_events(0), (std::vector<std::string>{"Parent:created", "Parent:enabled", "Child:created",
-                                                       "Child:enabled"}));
+  EXPECT_EQ(frame_events(0),
+            (std::vector<std::string>{"Parent:created", "Parent:enabled", "Child:created", "Child:enabled"}));
 }
 
 TEST(SceneLifecycle, DeactivationDisablesChildrenFirstAndReactivationDoesNotCreateAgain) {
@@ -164,8 +167,8 @@ TEST(SceneLifecycle, ReparentingUnderAnInactiveParentDisables) {
   EXPECT_FALSE(item.active_in_hierarchy());
   EXPECT_TRUE(item.active_self());
   item.transform().set_parent(nullptr);
-  EXPECT_EQ(frame_events(0), (std::vector<std::string>{"Item:created", "Item:enabled", "Item:disabled",
-                                                       "Item:enabled"}));
+  EXPECT_EQ(frame_events(0),
+            (std::vector<std::string>{"Item:created", "Item:enabled", "Item:disabled", "Item:enabled"}));
 }
 
 TEST(SceneLifecycle, ApplicationPauseAndQuitReachActiveObjectsOnly) {

@@ -150,14 +150,16 @@ TEST(Resources, DataAssetsLoadOnceAndAreShared) {
   EXPECT_EQ(a->path(), "ScriptableData/Settings");
   EXPECT_EQ(a->self.get(), a) << "an asset naming itself meets the same copy";
   EXPECT_EQ(a->tracks[0].values, (std::vector<float>{1, 2}));
-  EXPECT_EQ(world.resources().load_template("Fields/Holder"), world.resources().load_template("Fields/Holder"));
+  EXPECT_EQ(world.resources().load_template("Fields/Holder"),
+            world.resources().load_template("Fields/Holder"));
 }
 
 TEST(Resources, WhatIsNotThereLoadsAsNothing) {
   World world = fixture_world();
   EXPECT_FALSE(world.resources().load("Levels/99").tpl);
   EXPECT_EQ(world.resources().load("Levels/99").data, nullptr);
-  EXPECT_FALSE(world.resources().load_template("ScriptableData/Settings")) << "a data asset is not a template";
+  EXPECT_FALSE(world.resources().load_template("ScriptableData/Settings"))
+      << "a data asset is not a template";
   EXPECT_EQ(world.resources().load<TestSettings>("Recorded/Pair"), nullptr);
   World bare;
   EXPECT_FALSE(bare.resources().load_template("Recorded/Pair")) << "a world without assets holds nothing";
@@ -192,7 +194,8 @@ const BrokenCase kBroken[] = {
     {"Broken/UnknownField", "/template/components/0/fields/sped", "FieldHolder has no field named 'sped'"},
     {"Broken/UnknownType", "/template/components/0/type", "unknown component type 'NoSuchThing'"},
     {"Broken/MissingChild", "/template/components/0/fields/arm", "no object at the path 'Body/Leg'"},
-    {"Broken/MissingAsset", "/data/fields/self", "no asset file for the resource path 'ScriptableData/Nowhere'"},
+    {"Broken/MissingAsset", "/data/fields/self",
+     "no asset file for the resource path 'ScriptableData/Nowhere'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Resources, BrokenAsset, testing::ValuesIn(kBroken),

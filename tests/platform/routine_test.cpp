@@ -10,8 +10,8 @@ namespace {
 // Frames on which each step of a routine ran.
 struct Steps {
   std::vector<std::uint64_t> frames;
-  bool ended = false;      // the body ran to its end
-  bool unwound = false;    // the coroutine frame was destroyed (ended or stopped)
+  bool ended = false;    // the body ran to its end
+  bool unwound = false;  // the coroutine frame was destroyed (ended or stopped)
 };
 
 struct Unwind {
@@ -103,8 +103,8 @@ TEST(Routine, EndsWithItsOwnersObject) {
       // A destroy lands at the end of the frame it was asked in, after that frame's routine pass.
       {"destroyed", [](World& w, Stepper& s) { w.destroy(s.object()); }, 4, false},
       {"deactivated", [](World&, Stepper& s) { s.object().set_active(false); }, 3, false},
-      {"parent deactivated", [](World&, Stepper& s) { s.transform().parent()->object().set_active(false); }, 3,
-       false},
+      {"parent deactivated", [](World&, Stepper& s) { s.transform().parent()->object().set_active(false); },
+       3, false},
       {"behaviour destroyed", [](World& w, Stepper& s) { w.destroy(s); }, 4, false},
       {"behaviour disabled only", [](World&, Stepper& s) { s.set_enabled(false); }, 6, true},
   };

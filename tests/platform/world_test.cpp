@@ -55,8 +55,8 @@ TEST(Liveness, DestroyingAComponentLeavesItsObject) {
   EXPECT_FALSE(ref);
   EXPECT_EQ(o.get<Recorder>(), nullptr);
   EXPECT_EQ(world.object_count(), 1u);
-  EXPECT_EQ(frame_events(1),
-            (std::vector<std::string>{"Host:first", "Host:frame", "Host:late", "Host:disabled", "Host:destroyed"}));
+  EXPECT_EQ(frame_events(1), (std::vector<std::string>{"Host:first", "Host:frame", "Host:late",
+                                                       "Host:disabled", "Host:destroyed"}));
 }
 
 TEST(Liveness, TimedDestroyWaitsForItsScaledTime) {
@@ -111,8 +111,9 @@ TEST(SceneLoad, ReloadKeepsSurvivorsAndRebuildsTheRest) {
   world.step(1.0 / 60);  // frame 2 ends with the unload
   EXPECT_FALSE(first_scene);
   EXPECT_TRUE(keeper);
-  EXPECT_EQ(frame_events(2), (std::vector<std::string>{"Scene:fixed", "Keeper:fixed", "Scene:frame", "Keeper:frame", "Scene:late", "Keeper:late",
-                                                       "Scene:disabled", "Scene:destroyed"}));
+  EXPECT_EQ(frame_events(2),
+            (std::vector<std::string>{"Scene:fixed", "Keeper:fixed", "Scene:frame", "Keeper:frame",
+                                      "Scene:late", "Keeper:late", "Scene:disabled", "Scene:destroyed"}));
   world.step(1.0 / 60);  // frame 3 starts with the build
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(world.scene_loads(), 2);
@@ -203,7 +204,8 @@ TEST(RandomSource, TheSameSeedGivesTheSameSequence) {
   config.seed = 2026;
   World world(std::move(config));
   Random d(2026);
-  EXPECT_EQ(world.random().range(0, 1000), d.range(0, 1000)) << "the world's source takes the configured seed";
+  EXPECT_EQ(world.random().range(0, 1000), d.range(0, 1000))
+      << "the world's source takes the configured seed";
 }
 
 }  // namespace
