@@ -144,6 +144,7 @@ class Object : public Live {
   bool active_in_hierarchy_ = false;
   bool kept_on_load_ = false;
   bool destroying_ = false;
+  bool gone_ = false;     // destroyed in this frame's sweep, waiting to be freed
   std::size_t slot_ = 0;  // index in the world's object list
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -153,7 +153,7 @@ class World {
   void build_scene();
   void run_starts();
   template <class Hook>
-  void run_hook(std::uint8_t skip_bit, Hook hook);
+  void run_hook(std::size_t list_index, std::uint8_t skip_bit, Hook hook);
   void run_delayed_calls();
   void run_routines();
   void sweep();
@@ -172,6 +172,11 @@ class World {
   std::vector<Transform*> roots_;
   std::vector<Component*> components_;  // in creation order; holes left by destruction until compaction
   bool holes_ = false;
+  // Per frame hook (fixed, frame, late, GUI): the components that may still want it, in creation order.
+  std::vector<Component*> hooked_[4];
+  // Destroyed this frame, freed once nothing points at them any more.
+  std::vector<std::unique_ptr<Object>> graveyard_;
+  std::vector<std::unique_ptr<Component>> component_graveyard_;
   std::vector<Ref<Component>> pending_starts_;
   std::vector<Ref<Object>> pending_destroy_;
   std::vector<Ref<Component>> pending_component_destroy_;

@@ -76,6 +76,7 @@ Object* World::find(std::string_view name) const {
 void World::register_component(Component& component) {
   component.index_ = components_.size();
   components_.push_back(&component);
+  for (auto& list : hooked_) list.push_back(&component);
 }
 
 void World::collect_subtree(Object& root, std::vector<Object*>& out) const {
@@ -211,20 +212,20 @@ void World::step(double seconds) {
   for (int i = 0; i < fixed_steps; ++i) {
     if (i > 0) run_starts();
     clock_.in_fixed_step_ = true;
-    run_hook(Component::kFixedHook, [](Component& c) { c.on_fixed_step(); });
+    run_hook(0, Component::kFixedHook, [](Component& c) { c.on_fixed_step(); });
     for (System* s : systems_) s->after_fixed_step();
     clock_.in_fixed_step_ = false;
   }
   run_starts();
 
-  run_hook(Component::kFrameHook, [](Component& c) { c.on_frame(); });
+  run_hook(1, Component::kFrameHook, [](Component& c) { c.on_frame(); });
   run_delayed_calls();
   run_routines();
   for (System* s : systems_) s->frame_update();
-  run_hook(Component::kLateHook, [](Component& c) { c.on_late_frame(); });
+  run_hook(2, Component::kLateHook, [](Component& c) { c.on_late_frame(); });
 
   for (System* s : systems_) s->render();
-  run_hook(Component::kGuiHook, [](Component& c) { c.on_gui(); });
+  run_hook(3, Component::kGuiHook, [](Component& c) { c.on_gui(); });
   for (System* s : systems_) s->after_gui();
 
   sweep();
@@ -245,13 +246,20 @@ void World::run_starts() {
 }
 
 template <class Hook>
-void World::run_hook(std::uint8_t skip_bit, Hook hook) {
-  // Components added during the pass are past the count taken here and take their first step next time.
-  const std::size_t count = components_.size();
+void World::run_hook(std::size_t list_index, std::uint8_t skip_bit, Hook hook) {
+  // Components added during the pass land past the count taken here and take their first step next
+  // time. Components whose class turned out not to have this hook drop out of the list as it is walked.
+  std::vector<Component*>& list = hooked_[list_index];
+  const std::size_t count = list.size();
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && c->live_ && c->started_ && !(c->skipped_ & skip_bit)) hook(*c);
+    Component* c = list[i];
+    if (c->skipped_ & skip_bit) continue;
+    list[kept++] = c;
+    if (c->live_ && c->started_) hook(*c);
   }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+             list.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void World::run_delayed_calls() {
@@ -363,10 +371,12 @@ void World::sweep() {
 }
 
 void World::destroy_now(Object& object) {
+  if (object.gone_) return;  // went with a parent earlier in this sweep
   std::vector<Object*> doomed;
   collect_subtree(object, doomed);
   for (Object* o : doomed) {
     o->destroying_ = true;
+    o->gone_ = true;
     for (const auto& c : o->components_) c->dying_ = true;
   }
   // Children before parents: disabled hooks for the whole subtree, then destroyed hooks.
@@ -392,7 +402,8 @@ void World::destroy_now(Object& object) {
     const std::size_t slot = o->slot_;
     std::swap(objects_[slot], objects_.back());
     objects_[slot]->slot_ = slot;
-    objects_.pop_back();  // frees the object: every Ref to it now reads as none
+    graveyard_.push_back(std::move(objects_.back()));
+    objects_.pop_back();
   }
 }
 
@@ -408,7 +419,10 @@ void World::destroy_component_now(Component& c) {
   components_[c.index_] = nullptr;
   holes_ = true;
   auto& owned = c.object_->components_;
-  std::erase_if(owned, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+  auto it = std::find_if(owned.begin(), owned.end(),
+                         [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+  component_graveyard_.push_back(std::move(*it));
+  owned.erase(it);
 }
 
 void World::compact() {
@@ -416,6 +430,10 @@ void World::compact() {
   holes_ = false;
   std::erase(components_, nullptr);
   for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->index_ = i;
+  for (auto& list : hooked_) std::erase_if(list, [](const Component* c) { return c->dying_; });
+  // Only now, with no list left pointing at them, are the destroyed freed: every Ref to them reads as none.
+  component_graveyard_.clear();
+  graveyard_.clear();
   std::erase_if(pending_starts_, [](const Ref<Component>& r) { return !r; });
 }
 

@@ -59,6 +59,24 @@ TEST(Liveness, DestroyingAComponentLeavesItsObject) {
                                                        "Host:disabled", "Host:destroyed"}));
 }
 
+TEST(Liveness, DestroyingAParentAndItsChildInOneFrameRunsTheChildsHooksOnce) {
+  events().clear();
+  World world;
+  Object& parent = world.create("Parent");
+  Object& child = world.create("Child", &parent.transform());
+  child.add<Recorder>();
+  world.create("Bystander").add<Recorder>();
+  world.destroy(parent);
+  world.destroy(child);
+  world.step(1.0 / 60);
+  EXPECT_EQ(std::count(events().begin(), events().end(), "1:Child:destroyed"), 1);
+  EXPECT_EQ(world.object_count(), 1u);
+  world.step(1.0 / 60);
+  EXPECT_EQ(frame_events(2),
+            (std::vector<std::string>{"Bystander:fixed", "Bystander:frame", "Bystander:late"}))
+      << "the destroyed leave the hook lists; the living stay";
+}
+
 TEST(Liveness, TimedDestroyWaitsForItsScaledTime) {
   World world;
   const Ref<Object> burst = world.create("Burst");
