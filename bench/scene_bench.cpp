@@ -30,23 +30,17 @@ class Waiter : public fh::Behaviour {
 
 const fh::Register<Idle> idle_type("Idle");
 
-void BM_StepIdleField(benchmark::State& state) {
+// `count` objects carrying one T each, stepped a frame at a time.
+template <class T>
+void BM_StepScene(benchmark::State& state) {
   fh::World world;
-  for (int i = 0; i < state.range(0); ++i) world.create("Plant").add<Idle>();
+  for (int i = 0; i < state.range(0); ++i) world.create("Object").add<T>();
   world.step(1.0 / 60);
   for (auto _ : state) world.step(1.0 / 60);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StepIdleField)->Arg(1000)->Arg(5000)->Arg(20000);
-
-void BM_StepTickingBehaviours(benchmark::State& state) {
-  fh::World world;
-  for (int i = 0; i < state.range(0); ++i) world.create("Ticker").add<Ticking>();
-  world.step(1.0 / 60);
-  for (auto _ : state) world.step(1.0 / 60);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_StepTickingBehaviours)->Arg(100)->Arg(1000);
+BENCHMARK(BM_StepScene<Idle>)->Name("BM_StepIdleField")->Arg(1000)->Arg(5000)->Arg(20000);
+BENCHMARK(BM_StepScene<Ticking>)->Name("BM_StepTickingBehaviours")->Arg(100)->Arg(1000);
 
 void BM_StepRoutines(benchmark::State& state) {
   fh::World world;

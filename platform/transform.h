@@ -13,6 +13,10 @@ class Object;
 
 enum class Space { Self, World };
 
+/// Takes the first name off a path of names separated by '/' ("Deck/CollectionPoint" gives "Deck" and
+/// leaves "CollectionPoint").
+std::string_view take_path_name(std::string_view& path);
+
 class Transform : public Live {
  public:
   Object& object() const { return *object_; }

@@ -155,6 +155,8 @@ class World {
   template <class Hook>
   void run_hook(std::size_t list_index, std::uint8_t skip_bit, Hook hook);
   void run_delayed_calls();
+  template <class Notify>
+  void notify_app(Notify notify);
   void run_routines();
   void sweep();
   void destroy_now(Object& object);

@@ -90,9 +90,7 @@ bool Template::has_child(const Node& root, const std::string& path) {
   const Node* at = &root;
   std::string_view rest = path;
   while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view name = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    const std::string_view name = take_path_name(rest);
     const Node* next = nullptr;
     for (const Node& child : at->children)
       if (child.name == name) {

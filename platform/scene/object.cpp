@@ -17,12 +17,10 @@ void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!created_ || dying_ || !object_->active_in_hierarchy()) return;
-  if (enabled) {
+  if (enabled)
     object_->world().activate_component(*this);
-  } else if (live_) {
-    live_ = false;
-    on_disabled();
-  }
+  else
+    object_->world().deactivate_component(*this);
 }
 
 Object::Object(World& world, std::string name) : world_(&world), transform_(*this), name_(std::move(name)) {}

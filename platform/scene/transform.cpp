@@ -7,6 +7,13 @@
 
 namespace fh {
 
+std::string_view take_path_name(std::string_view& path) {
+  const std::size_t slash = path.find('/');
+  const std::string_view name = path.substr(0, slash);
+  path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  return name;
+}
+
 void Transform::invalidate() {
   // A dirty transform's subtree is dirty already, so the walk stops there.
   if (world_dirty_) return;
@@ -102,9 +109,7 @@ std::size_t Transform::sibling_index() const {
 Transform* Transform::find(std::string_view path) const {
   const Transform* at = this;
   while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view name = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const std::string_view name = take_path_name(path);
     const Transform* next = nullptr;
     for (const Transform* child : at->children_)
       if (child->object().name() == name) {

@@ -129,7 +129,7 @@ void World::activate_component(Component& c) {
 }
 
 void World::deactivate_component(Component& c) {
-  if (c.routines_ > 0 && !c.object_->active_in_hierarchy_) stop_routines(c);
+  if (c.routines_ > 0 && (c.dying_ || !c.object_->active_in_hierarchy_)) stop_routines(c);
   if (!c.live_) return;
   c.live_ = false;
   c.on_disabled();
@@ -381,13 +381,7 @@ void World::destroy_now(Object& object) {
   }
   // Children before parents: disabled hooks for the whole subtree, then destroyed hooks.
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-    for (const auto& c : (*it)->components_) {
-      if (c->routines_ > 0) stop_routines(*c);
-      if (c->live_) {
-        c->live_ = false;
-        c->on_disabled();
-      }
-    }
+    for (const auto& c : (*it)->components_) deactivate_component(*c);
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
     for (const auto& c : (*it)->components_)
       if (c->created_) c->on_destroyed();
@@ -410,11 +404,7 @@ void World::destroy_now(Object& object) {
 void World::destroy_component_now(Component& c) {
   if (c.dying_) return;
   c.dying_ = true;
-  if (c.routines_ > 0) stop_routines(c);
-  if (c.live_) {
-    c.live_ = false;
-    c.on_disabled();
-  }
+  deactivate_component(c);
   if (c.created_) c.on_destroyed();
   components_[c.index_] = nullptr;
   holes_ = true;
@@ -439,20 +429,21 @@ void World::compact() {
 
 // --- Application notifications -----------------------------------------------------------------------
 
-void World::app_pause(bool paused) {
+template <class Notify>
+void World::notify_app(Notify notify) {
   CurrentScope scope(this);
   const std::size_t count = components_.size();
   for (std::size_t i = 0; i < count; ++i)
     if (Component* c = components_[i]; c && c->created_ && !c->dying_ && c->object_->active_in_hierarchy_)
-      c->on_app_pause(paused);
+      notify(*c);
+}
+
+void World::app_pause(bool paused) {
+  notify_app([paused](Component& c) { c.on_app_pause(paused); });
 }
 
 void World::app_quit() {
-  CurrentScope scope(this);
-  const std::size_t count = components_.size();
-  for (std::size_t i = 0; i < count; ++i)
-    if (Component* c = components_[i]; c && c->created_ && !c->dying_ && c->object_->active_in_hierarchy_)
-      c->on_app_quit();
+  notify_app([](Component& c) { c.on_app_quit(); });
 }
 
 }  // namespace fh

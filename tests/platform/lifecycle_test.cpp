@@ -17,12 +17,6 @@ struct LifecycleCase {
   Frames expected;
 };
 
-World fixture_world() {
-  WorldConfig config;
-  config.assets = FIELDHOP_FIXTURES_DIR;
-  return World(std::move(config));
-}
-
 Spawn inactive() {
   Spawn spawn;
   spawn.active = false;

@@ -20,6 +20,12 @@ void Recorder::on_frame() {
   if (act && act_on_frame == world().clock().frame_count()) act(*this);
 }
 
+World fixture_world() {
+  WorldConfig config;
+  config.assets = FIELDHOP_FIXTURES_DIR;
+  return World(std::move(config));
+}
+
 void run_frames(World& world, int frames, double seconds) {
   for (int i = 0; i < frames; ++i) world.step(seconds);
 }

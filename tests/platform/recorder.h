@@ -34,6 +34,9 @@ class Recorder : public Behaviour {
   void note(const char* hook);
 };
 
+/// A world whose assets are the test fixtures.
+World fixture_world();
+
 /// Steps `world` one frame of 1/60 s, `frames` times.
 void run_frames(World& world, int frames, double seconds = 1.0 / 60.0);
 

@@ -71,12 +71,6 @@ const Register<FieldHolder> holder_type("FieldHolder", [](auto& f) {
   f.field("tracks", &FieldHolder::tracks);
 });
 
-World fixture_world() {
-  WorldConfig config;
-  config.assets = FIELDHOP_FIXTURES_DIR;
-  return World(std::move(config));
-}
-
 TEST(Resources, ATemplateCopyCarriesEveryKindOfField) {
   World world = fixture_world();
   auto tpl = world.resources().load_template("Fields/Holder");
