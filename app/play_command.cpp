@@ -53,7 +53,12 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
   if (!options.headless) log::info("no windowed runtime yet: running headless");
   const std::uint64_t seed = seed_for(options);
 
-  World world(WorldConfig{options.assets, PrefStore::open(prefs_file(data_dir)), seed});
+  WorldConfig config;
+  config.assets = options.assets;
+  config.prefs = PrefStore::open(prefs_file(data_dir));
+  config.seed = seed;
+  config.data_dir = data_dir;
+  World world(std::move(config));
   // Every file is read up front: a broken one stops us here, not in the middle of a level.
   if (const auto broken = world.resources().check_all(); !broken.empty()) {
     for (const std::string& error : broken) std::cerr << "fieldhop: broken asset: " << error << '\n';

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/behaviour.h"
@@ -40,6 +42,15 @@ struct WorldConfig {
   /// The preference store; null gives an in-memory one.
   std::unique_ptr<PrefStore> prefs;
   std::uint64_t seed = 0;
+  /// Folder for the files a run writes besides the store (the analytics log); empty keeps them in memory.
+  std::filesystem::path data_dir;
+
+  /// Assets from `folder`, everything else as it comes: what most tests and tools need.
+  static WorldConfig with_assets(std::filesystem::path folder) {
+    WorldConfig config;
+    config.assets = std::move(folder);
+    return config;
+  }
 };
 
 class World {
@@ -108,8 +119,17 @@ class World {
   Random& random() { return random_; }
   Resources& resources() { return *resources_; }
   PrefStore& prefs() { return *prefs_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
   void add_system(System& system) { systems_.push_back(&system); }
   void remove_system(System& system);
+  /// A platform service of this world (analytics, social, ...), made from the world on first use and
+  /// kept until the world ends, after its scene objects are gone.
+  template <class T>
+  T& service() {
+    std::shared_ptr<void>& slot = services_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(*this);
+    return *static_cast<T*>(slot.get());
+  }
 
  private:
   friend class Object;
@@ -169,6 +189,8 @@ class World {
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<PrefStore> prefs_;
   std::vector<System*> systems_;
+  std::filesystem::path data_dir_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Transform*> roots_;

@@ -23,7 +23,8 @@ struct CurrentScope {
 World::World(Config config)
     : random_(config.seed),
       resources_(std::make_unique<Resources>(std::move(config.assets))),
-      prefs_(config.prefs ? std::move(config.prefs) : PrefStore::open_in_memory()) {
+      prefs_(config.prefs ? std::move(config.prefs) : PrefStore::open_in_memory()),
+      data_dir_(std::move(config.data_dir)) {
   current_worlds.push_back(this);
 }
 
@@ -35,6 +36,8 @@ World::~World() {
   calls_.clear();
   roots_.clear();
   objects_.clear();
+  // Services go last: they may take themselves off the systems list as they end.
+  services_.clear();
   std::erase(current_worlds, this);
 }
 

@@ -8,13 +8,13 @@ namespace fh {
 namespace {
 
 TEST(ShippedAssets, EveryFileLoads) {
-  World world(WorldConfig{FIELDHOP_ASSETS_DIR, nullptr, 0});
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
   const std::vector<std::string> none;
   EXPECT_EQ(world.resources().check_all(), none);
 }
 
 TEST(ShippedAssets, GameSceneCameraLooksDownOnTheField) {
-  World world(WorldConfig{FIELDHOP_ASSETS_DIR, nullptr, 0});
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
   const auto game = world.resources().load_template("Scenes/Game");
   ASSERT_TRUE(game);
   Object& root = world.instantiate(*game);

@@ -21,9 +21,7 @@ void Recorder::on_frame() {
 }
 
 World fixture_world() {
-  WorldConfig config;
-  config.assets = FIELDHOP_FIXTURES_DIR;
-  return World(std::move(config));
+  return World(WorldConfig::with_assets(FIELDHOP_FIXTURES_DIR));
 }
 
 void run_frames(World& world, int frames, double seconds) {
