@@ -9,7 +9,8 @@ namespace fh {
 
 using Vec2 = glm::vec2;
 using Vec3 = glm::vec3;
-using Quat = glm::quat;  // unit quaternion; glm stores (w, x, y, z)
+using Colour = glm::vec4;  // red, green, blue, alpha in 0..1
+using Quat = glm::quat;    // unit quaternion; glm stores (w, x, y, z)
 
 /// glm leaves a default-made quaternion uninitialised; say identity when it is meant.
 inline constexpr Quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};

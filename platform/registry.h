@@ -215,6 +215,28 @@ struct Codec<std::string> {
   }
 };
 
+/// Names of an enumeration's values as asset files write them, in the order of the values (0, 1, ...).
+/// Specialise it next to the enumeration:
+///   template <> struct EnumNames<Label::Align> { static constexpr std::string_view names[] = {...}; };
+template <class T>
+struct EnumNames;
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static Apply<T> parse(const Json& j, ParseContext& ctx) {
+    std::string expected;
+    const auto& names = EnumNames<T>::names;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      if (j.is_string() && j.get<std::string>() == names[i]) {
+        const T v = static_cast<T>(i);
+        return [v](T& out, const Resolver&) { out = v; };
+      }
+      expected += (i == 0 ? "\"" : ", \"") + std::string(names[i]) + "\"";
+    }
+    ctx.fail("expected one of " + expected);
+  }
+};
+
 /// Reads an array of exactly N numbers.
 template <int N>
 glm::vec<N, float> parse_numbers(const Json& j, ParseContext& ctx) {

@@ -170,6 +170,9 @@ class World {
   void stop_routines(Component& owner);
   void schedule_call(Behaviour& target, std::string name, std::function<void(Behaviour&)> call, float delay);
 
+  /// Calls `hook` on every system on a copy of the list: a system may add or remove one (a service made
+  /// on first use from inside a callback) while the list is walked.
+  void each_system(void (System::*hook)());
   void build_scene();
   void run_starts();
   template <class Hook>

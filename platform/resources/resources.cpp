@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/registry.h"
+#include "platform/resources/linked_types.h"
 #include "platform/template.h"
 
 namespace fh {
@@ -59,7 +60,11 @@ AssetError::AssetError(std::string file, std::string place, std::string problem)
       place_(std::move(place)),
       problem_(std::move(problem)) {}
 
-Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
+Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {
+  link_ui_types();
+  link_render_types();
+  link_physics_types();
+}
 Resources::~Resources() = default;
 
 std::filesystem::path Resources::file_of(std::string_view path) const {

@@ -175,6 +175,12 @@ void World::remove_system(System& system) {
   std::erase(systems_, &system);
 }
 
+void World::each_system(void (System::*hook)()) {
+  const std::vector<System*> walk = systems_;  // a handful at most
+  for (System* s : walk)
+    if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) (s->*hook)();
+}
+
 // --- Scene loading ------------------------------------------------------------------------------------
 
 void World::set_scene_builder(SceneBuilder builder) {
@@ -208,7 +214,7 @@ void World::step(double seconds) {
   CurrentScope scope(this);
   clock_.begin_frame(seconds);
   if (build_pending_) build_scene();
-  for (System* s : systems_) s->before_frame();
+  each_system(&System::before_frame);
 
   const int fixed_steps = clock_.take_fixed_steps();
   run_starts();
@@ -216,7 +222,7 @@ void World::step(double seconds) {
     if (i > 0) run_starts();
     clock_.in_fixed_step_ = true;
     run_hook(0, Component::kFixedHook, [](Component& c) { c.on_fixed_step(); });
-    for (System* s : systems_) s->after_fixed_step();
+    each_system(&System::after_fixed_step);
     clock_.in_fixed_step_ = false;
   }
   run_starts();
@@ -224,12 +230,12 @@ void World::step(double seconds) {
   run_hook(1, Component::kFrameHook, [](Component& c) { c.on_frame(); });
   run_delayed_calls();
   run_routines();
-  for (System* s : systems_) s->frame_update();
+  each_system(&System::frame_update);
   run_hook(2, Component::kLateHook, [](Component& c) { c.on_late_frame(); });
 
-  for (System* s : systems_) s->render();
+  each_system(&System::render);
   run_hook(3, Component::kGuiHook, [](Component& c) { c.on_gui(); });
-  for (System* s : systems_) s->after_gui();
+  each_system(&System::after_gui);
 
   sweep();
   if (unload_requested_) unload_scene();

@@ -208,9 +208,11 @@ TEST(PrefsStore, DamagedStoreIsMovedAsideIntactAndAFreshOneStarted) {
   EXPECT_THAT(run.err, HasSubstr(moved.front().string()));
   EXPECT_EQ(read_bytes(moved.front()), garbage);
 
+  // The run went on with a first launch's profile, and nothing of the garbage.
   const auto fresh = PrefStore::open(dir.path() / "prefs.sqlite3");
   EXPECT_FALSE(fresh->moved_aside());
-  EXPECT_TRUE(fresh->entries().empty());
+  EXPECT_EQ(fresh->get_int("levelIndex", -1), 0);
+  EXPECT_EQ(fresh->get_int("Level:1:Attempt:", -1), 2);
 }
 
 // --- Assets -----------------------------------------------------------------------------------------

@@ -1,0 +1,54 @@
+#include "game/flow/game_manager.h"
+
+#include "game/flow/level_manager.h"
+#include "game/flow/ui_manager.h"
+#include "game/flow/user_prefs.h"
+#include "game/services/analytics_events.h"
+#include "platform/analytics.h"
+#include "platform/physics.h"
+
+namespace fh::game {
+
+thread_local Ref<GameManager> GameManager::instance;
+
+const Register<GameManager> game_manager_type("GameManager");
+
+void GameManager::on_created() {
+  if (!instance) instance = this;
+  world().clock().set_target_frame_rate(60);
+}
+
+void GameManager::on_destroyed() {
+  applicationIsQuitting = true;
+}
+
+void GameManager::LevelCompleted(float farmedCount) {
+  LevelManager& levels = *LevelManager::Instance();
+  if (levels.collectionCount < farmedCount) return;
+  if (isLevelComplete) return;
+  isLevelComplete = true;
+
+  UserPrefs& prefs = UserPrefs::Instance();
+  const int i = prefs.LevelIndex();
+  const int n = i + 1;
+  if (levels.currentLevel && levels.currentLevel->DECK)
+    if (auto* deckCollider = levels.currentLevel->DECK->get<BoxCollider>()) deckCollider->set_enabled(true);
+
+  const std::string attemptKey = AttemptKey(n);
+  const int b = prefs.GetValue(attemptKey, 1);
+  world().service<PublisherAnalytics>().level_completed(n, b - 1);
+  prefs.SetValue(attemptKey, prefs.AttemptNum() - 1);
+  events::Design(events::LevelCompleted(n));
+  prefs.LevelIndex() = prefs.LevelIndex() + 1;
+  invoke("ShowWinCanvas", &GameManager::ShowWinCanvas, 2.0f);
+}
+
+void GameManager::ShowWinCanvas() {
+  UIManager::Instance()->ShowWinCanvas(true);
+}
+
+void GameManager::Restart() {
+  world().load_scene();
+}
+
+}  // namespace fh::game

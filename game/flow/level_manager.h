@@ -1,0 +1,54 @@
+#pragma once
+// The level in play: loads the level template for the profile's level index on the scene's first
+// frame, creates the level and the equipped harvester, and keeps the level's sold count.
+
+#include <memory>
+#include <vector>
+
+#include "game/flow/game_data.h"
+#include "game/flow/level.h"
+#include "platform/scene.h"
+
+namespace fh::game {
+
+class LevelManager : public Behaviour {
+ public:
+  static LevelManager* Instance() { return instance.get(); }
+
+  Ref<Level> currentLevel;
+  /// Entry k: the items to sell to complete a level built from template k.
+  std::vector<int> farmCount;
+  /// Entry k: the field placed when advancing into a level of template k.
+  std::vector<std::shared_ptr<const Template>> farms;
+  /// World units the deck area has moved along x so far; +100 per advance.
+  int increase = 0;
+  std::shared_ptr<const Template> levelTemplate;
+  /// Items sold in the level in play.
+  float collectionCount = 0.0f;
+
+  GameData* gameData() const { return GameData::Data(); }
+
+  /// Reports the game and level start, counts the attempt and builds the level for the profile's index.
+  void startLevel();
+  /// Creates the level and the equipped harvester from the loaded template.
+  void SetLevelData();
+  /// Destroys the level in play and the current harvester.
+  void DestroyPreviousLevel();
+  /// Moves every pooled item onto the current harvester, logging each one's name.
+  void ChangeParent();
+
+ protected:
+  void on_created() override;
+  void on_first_frame() override;
+
+ private:
+  static thread_local Ref<LevelManager> instance;
+
+  /// A level starts with nothing sold and no completion behind it.
+  void ResetLevelProgress();
+};
+
+/// The template index of a level: its zero-based index modulo the number of level templates.
+int TemplateIndex(int levelIndex, int totalLevels);
+
+}  // namespace fh::game

@@ -1,0 +1,18 @@
+#include "game/flow/ui_manager.h"
+
+namespace fh::game {
+
+thread_local Ref<UIManager> UIManager::instance;
+
+const Register<UIManager> ui_manager_type("UIManager", [](auto& f) {
+  f.field("harvesterShopUI", &UIManager::harvesterShopUI);
+  f.field("upgradeShopUI", &UIManager::upgradeShopUI);
+  f.field("winCanvas", &UIManager::winCanvas);
+  f.field("settingsCanvas", &UIManager::settingsCanvas);
+});
+
+void UIManager::on_created() {
+  if (!instance) instance = this;
+}
+
+}  // namespace fh::game

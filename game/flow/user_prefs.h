@@ -1,0 +1,65 @@
+#pragma once
+// The player's profile, and the one way into the preference store for every part of the game.
+
+#include <string>
+#include <string_view>
+
+#include "platform/scene.h"
+
+namespace fh::game {
+
+class UserPrefs : public Behaviour {
+ public:
+  /// The registered profile; made (on a new object "UserPrefs", loaded from the store) when there is none.
+  static UserPrefs& Instance();
+
+  bool isSound = false;
+  int HarvesterEquipped = 0;
+
+  // The profile's properties: plain access to the fields, no checks.
+  bool& vibration() { return vibrationState; }
+  int& Coins() { return coins; }
+  int& Gems() { return gems; }
+  int& LevelIndex() { return levelIndex; }
+  int& AttemptNum() { return attemptNum; }
+
+  /// The six profile fields from the store, or their first-launch defaults.
+  void LoadPrefs();
+  /// The six profile fields to the store.
+  void SavePrefs();
+
+  // Typed store access, straight through to the store. A bool is an int entry: 1 is true, anything
+  // else false.
+  int GetValue(std::string_view key, int fallback);
+  float GetValue(std::string_view key, float fallback);
+  std::string GetValue(std::string_view key, std::string_view fallback);
+  std::string GetValue(std::string_view key, const char* fallback) {
+    return GetValue(key, std::string_view(fallback));
+  }
+  bool GetValue(std::string_view key, bool fallback);
+  void SetValue(std::string_view key, int value);
+  void SetValue(std::string_view key, float value);
+  static void SetValue(std::string_view key, std::string_view value);
+  static void SetValue(std::string_view key, const char* value) { SetValue(key, std::string_view(value)); }
+  void SetValue(std::string_view key, bool value);
+
+ protected:
+  void on_created() override;
+  void on_first_frame() override;
+  void on_app_pause(bool paused) override;
+  void on_app_quit() override;
+
+ private:
+  static thread_local Ref<UserPrefs> instance;
+
+  int levelIndex = 0;
+  int attemptNum = 1;
+  int coins = 0;
+  int gems = 0;
+  bool vibrationState = false;
+};
+
+/// "Level:<n>:Attempt:", n being the one-based level number; the key ends with the colon.
+std::string AttemptKey(int levelNumber);
+
+}  // namespace fh::game

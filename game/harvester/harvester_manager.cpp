@@ -1,0 +1,57 @@
+#include "game/harvester/harvester_manager.h"
+
+#include "game/flow/ui_manager.h"
+#include "game/presentation/gameplay_camera.h"
+
+namespace fh::game {
+
+thread_local Ref<HarvesterManager> HarvesterManager::instance;
+
+struct HarvesterManagerFields {
+  static void declare(Fields<HarvesterManager>& f) {
+    f.field("CollectionCenter", &HarvesterManager::CollectionCenter);
+    f.field("CollectedMaterialsParent", &HarvesterManager::CollectedMaterialsParent);
+    f.field("harvesterUpgradeData", &HarvesterManager::harvesterUpgradeData);
+    f.field("Meshes", &HarvesterManager::Meshes);
+    f.field("boxColliders", &HarvesterManager::boxColliders);
+    f.field("arrowPointer", &HarvesterManager::arrowPointer);
+  }
+};
+
+const Register<HarvesterManager> harvester_manager_type("HarvesterManager", HarvesterManagerFields::declare);
+
+void HarvesterManager::on_created() {
+  if (!instance) instance = this;
+}
+
+void HarvesterManager::on_enabled() {
+  // The newest enabled harvester is the current one, even while the one it replaces still exists.
+  instance = this;
+  harvesterUpgradeData->GetUpgradeData();
+
+  // In the harvester shop the shop steers the camera itself.
+  if (UIManager* ui = UIManager::Instance(); ui && ui->harvesterShopUI && ui->harvesterShopUI->active_self())
+    return;
+  if (GameplayCamera* camera = GameplayCamera::Instance()) {
+    camera->targetHarvester = &instance->transform();
+    camera->follow = true;
+  }
+}
+
+void HarvesterManager::ActivateMesh(bool state) {
+  for (const Ref<MeshRenderer>& mesh : Meshes) mesh->set_enabled(state);
+}
+
+void HarvesterManager::ActivateColliders(bool state) {
+  for (const Ref<BoxCollider>& collider : boxColliders) collider->set_enabled(state);
+}
+
+void HarvesterManager::ShowSellPointer() {
+  arrowPointer->set_active(true);
+}
+
+void HarvesterManager::HideSellPointer() {
+  arrowPointer->set_active(false);
+}
+
+}  // namespace fh::game

@@ -1,0 +1,112 @@
+#include "game/presentation/hud.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_manager.h"
+
+namespace fh::game {
+namespace {
+
+constexpr float kBarSeconds = 1.0f;
+
+}  // namespace
+
+thread_local Ref<HUD> HUD::instance;
+
+const Register<HUD> hud_type("HUD", [](auto& f) {
+  f.field("coins", &HUD::coins);
+  f.field("gems", &HUD::gems);
+  f.field("levelProgress", &HUD::levelProgress);
+  f.field("collectionProgress", &HUD::collectionProgress);
+  f.field("collectionStars", &HUD::collectionStars);
+  f.field("levelUI", &HUD::levelUI);
+  f.field("coin", &HUD::coin);
+  f.field("collectionAmount", &HUD::collectionAmount);
+});
+
+void HUD::on_created() {
+  if (!instance) instance = this;
+}
+
+void HUD::on_first_frame() {
+  ShowBalances();
+}
+
+void HUD::ShowBalances() {
+  UserPrefs& prefs = UserPrefs::Instance();
+  coins->text = "Coins: " + std::to_string(prefs.Coins());
+  gems->text = "Gems: " + std::to_string(prefs.Gems());
+}
+
+void HUD::UpdateCurrency() {
+  coin->play("Coin");
+  ShowBalances();
+}
+
+void HUD::IncreaseCoins() {
+  UserPrefs::Instance().Coins() += 1;
+  UpdateCurrency();
+}
+
+void HUD::IncreaseGems() {
+  UserPrefs::Instance().Gems() += 1;
+  UpdateCurrency();
+}
+
+void HUD::IncreaseCollectionAmount(int amount) {
+  const int capacity = HarvesterManager::Instance()->CollectionCenter->Capacity();
+  collectionAmount->text = std::to_string(amount) + "/" + std::to_string(capacity);
+}
+
+Routine HUD::IncreaseLevelProgress(float targetAmount) {
+  // The routine may run on another part's behaviour: stop quietly if this display goes first.
+  const Ref<HUD> self(this);
+  const float start = levelProgress->fill_amount();
+  float elapsed = 0.0f;
+  while (elapsed < kBarSeconds) {
+    const float t = std::clamp(elapsed / kBarSeconds, 0.0f, 1.0f);
+    levelProgress->set_fill_amount(start + (targetAmount - start) * t);
+    elapsed += world().clock().delta();
+    co_await next_frame();
+    if (!self) co_return;
+  }
+  levelProgress->set_fill_amount(targetAmount);
+  StarsEnable();
+  co_await next_frame();
+}
+
+Routine HUD::ResetCollectionProgress() {
+  const Ref<HUD> self(this);
+  IncreaseCollectionAmount(0);
+  const float start = collectionProgress->fill_amount();
+  float elapsed = 0.0f;
+  while (elapsed < kBarSeconds) {
+    collectionProgress->set_fill_amount(start * (1.0f - std::clamp(elapsed / kBarSeconds, 0.0f, 1.0f)));
+    elapsed += world().clock().delta();
+    co_await next_frame();
+    if (!self) co_return;
+  }
+  collectionProgress->set_fill_amount(0.0f);
+  co_await next_frame();
+}
+
+void HUD::StarsEnable() {
+  const float f = levelProgress->fill_amount();
+  // Stars are only ever switched on here, except that a bar below the first band clears them all.
+  int lit = 0;
+  if (f >= 0.98f)
+    lit = 3;
+  else if (f >= 0.7f)
+    lit = 2;
+  else if (f >= 0.45f)
+    lit = 1;
+  if (lit == 0) {
+    for (const Ref<Object>& star : collectionStars) star->set_active(false);
+    return;
+  }
+  for (int i = 0; i < lit; ++i) collectionStars[static_cast<std::size_t>(i)]->set_active(true);
+}
+
+}  // namespace fh::game

@@ -1,0 +1,68 @@
+#include "game/shop/shop_data.h"
+
+#include "game/flow/user_prefs.h"
+
+namespace fh::game {
+
+thread_local Ref<ShopData> ShopData::data;
+
+const Register<HarvesterData> harvester_data_record("HarvesterData", [](auto& f) {
+  f.field("name", &HarvesterData::name);
+  f.field("PurchaseStatus", &HarvesterData::PurchaseStatus);
+  f.field("objectPath", &HarvesterData::objectPath);
+  f.field("meshPath", &HarvesterData::meshPath);
+  f.field("iconPath", &HarvesterData::iconPath);
+  f.field("requiredCoins", &HarvesterData::requiredCoins);
+  f.field("icon", &HarvesterData::icon);
+});
+
+const Register<ShopData> shop_data_type("ShopData", [](auto& f) {
+  f.field("harvestersData", &ShopData::harvestersData);
+});
+
+namespace {
+
+std::string purchase_key(const HarvesterData& harvester) {
+  return harvester.name + "Purchased: ";
+}
+
+// An unauthored or missing path loads as nothing; a broken file still throws from Resources.
+std::shared_ptr<const Template> template_at(const std::string& path) {
+  Resources& resources = World::current().resources();
+  return resources.exists(path) ? resources.load_template(path) : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const Template> HarvesterData::LoadHarvester() const {
+  return template_at(objectPath);
+}
+
+std::shared_ptr<const Template> HarvesterData::LoadMesh() const {
+  return template_at(meshPath);
+}
+
+Sprite* HarvesterData::LoadIcon() const {
+  Resources& resources = World::current().resources();
+  return resources.exists(iconPath) ? resources.load<Sprite>(iconPath) : nullptr;
+}
+
+std::shared_ptr<const Template> HarvesterData::BuyHarvester() const {
+  UserPrefs::Instance().SetValue(purchase_key(*this), PurchaseStatus ? 1 : 0);
+  return LoadHarvester();
+}
+
+bool HarvesterData::isPurchased() const {
+  return UserPrefs::Instance().GetValue(purchase_key(*this), PurchaseStatus ? 1 : 0) == 1;
+}
+
+bool HarvesterData::CanBuy() const {
+  return UserPrefs::Instance().Coins() >= requiredCoins;
+}
+
+ShopData* ShopData::Data() {
+  if (!data) data = World::current().resources().load<ShopData>("ScriptableData/ShopData");
+  return data.get();
+}
+
+}  // namespace fh::game

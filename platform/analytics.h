@@ -1,0 +1,114 @@
+#pragma once
+// The analytics journal and the analytics services that write to it. Nothing leaves the machine: every
+// call the game makes to an outside service is written down, so a run can be checked afterwards.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace fh {
+
+class World;
+
+/// One line of the analytics log, as written.
+struct AnalyticsRecord {
+  /// This run's session id (32 random lower-case hex digits, the same for every line of a World).
+  std::string session;
+  /// 1, 2, 3... per session.
+  std::uint64_t sequence = 0;
+  /// world.clock().time() at the call.
+  double game_time = 0.0;
+  /// UTC, ISO 8601 with milliseconds, e.g. "2026-12-23T17:01:02.345Z".
+  std::string wall_time;
+  /// "game_analytics", "publisher", "attribution", "social".
+  std::string service;
+  /// e.g. "design", "ad", "game_start", "level_start".
+  std::string event;
+  /// The call's arguments as an object ({} when none).
+  Json args;
+};
+
+/// The journal every service writes to: each call is appended at once as one JSON line to
+/// <data dir>/analytics.jsonl (flushed per line, so a crash loses nothing written) and kept in memory.
+/// With an empty data dir it keeps the records in memory only. A file that cannot be opened or written
+/// is reported once as an error; the records are then kept in memory only. An existing file is never
+/// truncated: every run appends its own session. Main thread only, like the rest of the world.
+class AnalyticsLog {
+ public:
+  explicit AnalyticsLog(World& world);
+  ~AnalyticsLog();
+  AnalyticsLog(const AnalyticsLog&) = delete;
+  AnalyticsLog& operator=(const AnalyticsLog&) = delete;
+
+  /// Journals one call. `args` should be an object; null is written as {} and any other value as
+  /// {"value": args}, so every line has the same shape.
+  void write(std::string_view service, std::string_view event, Json args);
+  const std::vector<AnalyticsRecord>& records() const { return records_; }
+  const std::string& session() const { return session_; }
+  /// The log file, or empty when in memory only.
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  struct Close {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  void open(const std::filesystem::path& data_dir);
+  void append(const std::string& line);
+
+  World& world_;
+  std::string session_;
+  std::filesystem::path file_;
+  std::unique_ptr<std::FILE, Close> out_;
+  std::vector<AnalyticsRecord> records_;
+};
+
+enum class GAAdAction { Loaded, Show, FailedShow, RewardReceived };
+enum class GAAdType { Interstitial, RewardedVideo };
+
+/// The game analytics service: design events and ad events (service "game_analytics"). Events sent
+/// before initialize() are journalled all the same, as the real SDK queues them, with
+/// "before_initialize": true in their args.
+class GameAnalytics {
+ public:
+  explicit GameAnalytics(World& world);
+  /// Reads its own settings (none needed locally) and starts; journals "initialize". A second call
+  /// journals again and is harmless.
+  void initialize();
+  bool initialized() const { return initialized_; }
+  /// Journals "design", args {"name": name}.
+  void design_event(std::string_view name);
+  /// Journals "ad", args {"action": "loaded"|"show"|"failed_show"|"reward_received",
+  /// "ad_type": "interstitial"|"rewarded_video", "sdk": sdk_name, "placement": placement}.
+  void ad_event(GAAdAction action, GAAdType type, std::string_view sdk_name, std::string_view placement);
+
+ private:
+  void send(std::string_view event, Json args);
+
+  AnalyticsLog& log_;
+  bool initialized_ = false;
+};
+
+/// The publisher's analytics (service "publisher"): game start, level start, level complete. Optional
+/// arguments the game leaves out (score, level collections, mission type/name, additional data,
+/// reward) are simply absent from args.
+class PublisherAnalytics {
+ public:
+  explicit PublisherAnalytics(World& world);
+  /// Journals "game_start", args {}.
+  void game_started();
+  /// Journals "level_start", args {"level": level, "attempt": attempt}.
+  void level_started(int level, int attempt);
+  /// Journals "level_complete", args {"level": level, "attempt": attempt}.
+  void level_completed(int level, int attempt);
+
+ private:
+  AnalyticsLog& log_;
+};
+
+}  // namespace fh

@@ -1,0 +1,373 @@
+// The analytics journal (file and memory) and the two analytics services that write to it.
+
+#include "platform/analytics.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/attribution.h"
+#include "platform/log.h"
+#include "platform/social.h"
+#include "tests/platform/recorder.h"
+
+namespace fh::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::system_clock;
+using namespace std::string_literals;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every line of the file, parsed; a line that is not JSON fails the test and reads as null.
+std::vector<Json> journal_lines(const fs::path& file) {
+  std::vector<Json> parsed;
+  for (const std::string& line : split_lines(read_text(file))) {
+    EXPECT_TRUE(Json::accept(line)) << "not JSON: " << line;
+    parsed.push_back(Json::parse(line, nullptr, false));
+  }
+  return parsed;
+}
+
+// Seconds since the epoch of "YYYY-MM-DDTHH:MM:SS.mmmZ", or nothing when it has another shape.
+std::optional<double> parse_utc(const std::string& text) {
+  static const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+  if (!std::regex_match(text, shape)) return std::nullopt;
+  std::tm parts{};
+  int millis = 0;
+  std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+              &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &millis);
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return static_cast<double>(timegm(&parts)) + millis / 1000.0;
+}
+
+double seconds_now() {
+  return std::chrono::duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// A local time zone far from UTC for the length of a test, so local time cannot pass for UTC.
+class FarTimeZone {
+ public:
+  FarTimeZone() {
+    if (const char* tz = std::getenv("TZ")) old_ = tz;
+    setenv("TZ", "FAR-14", 1);  // UTC+14, spelt out so it needs no zone database
+    tzset();
+  }
+  ~FarTimeZone() {
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Each test gets a data folder of its own, gone again afterwards.
+class AnalyticsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fieldhop-analytics-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static World world_on(const fs::path& data_dir) {
+    WorldConfig config;
+    config.data_dir = data_dir;
+    return World(std::move(config));
+  }
+  fs::path journal() const { return dir_ / "analytics.jsonl"; }
+
+  fs::path dir_;
+};
+
+TEST_F(AnalyticsFile, EachCallIsAJsonLineInTheFileAtOnce) {
+  const FarTimeZone far_away;
+  World world = world_on(dir_);
+  AnalyticsLog& log = world.service<AnalyticsLog>();
+  EXPECT_EQ(log.file(), journal());
+  EXPECT_TRUE(std::regex_match(log.session(), std::regex("[0-9a-f]{32}"))) << log.session();
+
+  struct Call {
+    const char* service;
+    const char* event;
+    Json args;
+    Json written;
+  };
+  const std::vector<Call> calls = {
+      {"game_analytics", "design", {{"name", "Harvest:Wheat"}}, {{"name", "Harvest:Wheat"}}},
+      {"publisher", "game_start", Json(), Json::object()},
+      {"social", "init", Json::array({1, 2}), {{"value", {1, 2}}}},
+      {"attribution", "start", {{"token", "abc"}, {"n", 2.5}}, {{"token", "abc"}, {"n", 2.5}}},
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(calls[i].event);
+    run_frames(world, 7);
+    const double earliest = std::floor(seconds_now() * 1000.0) / 1000.0;
+    log.write(calls[i].service, calls[i].event, calls[i].args);
+    const double latest = seconds_now();
+
+    const std::vector<Json> lines = journal_lines(journal());
+    ASSERT_EQ(lines.size(), i + 1) << "one line per call, there before the world ends";
+    const Json& line = lines.back();
+    EXPECT_EQ(line.size(), 7u) << line;
+    EXPECT_EQ(line["session"], log.session());
+    EXPECT_EQ(line["sequence"], i + 1);
+    EXPECT_DOUBLE_EQ(line["game_time"].get<double>(), world.clock().time());
+    EXPECT_EQ(line["service"], calls[i].service);
+    EXPECT_EQ(line["event"], calls[i].event);
+    EXPECT_EQ(line["args"], calls[i].written);
+    const std::optional<double> wall = parse_utc(line["wall_time"].get<std::string>());
+    ASSERT_TRUE(wall) << line["wall_time"];
+    EXPECT_GE(*wall, earliest);
+    EXPECT_LE(*wall, latest);
+
+    const AnalyticsRecord& record = log.records().at(i);
+    EXPECT_EQ(record.session, log.session());
+    EXPECT_EQ(record.sequence, i + 1);
+    EXPECT_DOUBLE_EQ(record.game_time, world.clock().time());
+    EXPECT_EQ(record.wall_time, line["wall_time"]);
+    EXPECT_EQ(record.service, calls[i].service);
+    EXPECT_EQ(record.event, calls[i].event);
+    EXPECT_EQ(record.args, calls[i].written);
+  }
+}
+
+TEST_F(AnalyticsFile, RunsOnOneDataDirAppendTheirSessionsToOneFile) {
+  std::string sessions[2];
+  for (std::string& session : sessions) {
+    World world = world_on(dir_);
+    PublisherAnalytics& publisher = world.service<PublisherAnalytics>();
+    publisher.game_started();
+    publisher.level_started(1, 1);
+    session = world.service<AnalyticsLog>().session();
+  }
+  EXPECT_NE(sessions[0], sessions[1]);
+
+  const std::vector<Json> lines = journal_lines(journal());
+  ASSERT_EQ(lines.size(), 4u) << "the second run must not truncate the first";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i]["session"], sessions[i / 2]);
+    EXPECT_EQ(lines[i]["sequence"], i % 2 + 1) << "each session counts from 1";
+  }
+}
+
+TEST_F(AnalyticsFile, ALineCutOffByAnEarlierRunDoesNotSpoilTheNextOne) {
+  const std::string cut = R"({"session":"dead","sequence":7,"ev)";
+  std::ofstream(journal(), std::ios::binary) << cut;
+
+  World world = world_on(dir_);
+  world.service<PublisherAnalytics>().game_started();
+
+  const std::vector<std::string> lines = split_lines(read_text(journal()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], cut) << "what was there is kept as it was";
+  EXPECT_EQ(Json::parse(lines[1])["event"], "game_start");
+}
+
+TEST_F(AnalyticsFile, WithoutADataDirNothingIsWritten) {
+  // Run from inside the test's folder, so a file made relative to the working folder shows up there.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  {
+    World world;
+    AnalyticsLog& log = world.service<AnalyticsLog>();
+    log.write("publisher", "game_start", Json::object());
+    EXPECT_EQ(log.records().size(), 1u);
+    EXPECT_TRUE(log.file().empty());
+  }
+  fs::current_path(before);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(AnalyticsFile, AnUnwritableDataDirLogsOneErrorAndKeepsTheRecords) {
+  std::ofstream(dir_ / "plain") << "a file where the data folder's parent should be";
+  const fs::path data_dir = dir_ / "plain" / "data";
+  log::Capture capture;
+
+  World world = world_on(data_dir);
+  GameAnalytics& analytics = world.service<GameAnalytics>();
+  analytics.initialize();
+  analytics.design_event("first");
+  analytics.design_event("second");
+
+  int errors = 0;
+  for (const log::Capture::Line& line : capture.lines())
+    if (line.level == log::Level::Error) {
+      ++errors;
+      EXPECT_NE(line.text.find((data_dir / "analytics.jsonl").string()), std::string::npos) << line.text;
+    }
+  EXPECT_EQ(errors, 1);
+  const AnalyticsLog& log = world.service<AnalyticsLog>();
+  EXPECT_TRUE(log.file().empty());
+  ASSERT_EQ(log.records().size(), 3u);
+  EXPECT_EQ(log.records()[2].args["name"], "second");
+}
+
+TEST_F(AnalyticsFile, NamesOfAnyTextAreWrittenAsValidJson) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string read_back;
+  };
+  const std::vector<Case> cases = {
+      {"quotes and escapes", "say \"hi\" \\ then\nnew line\ttab", "say \"hi\" \\ then\nnew line\ttab"},
+      {"control bytes", "nul\0 and \x01\x1f"s, "nul\0 and \x01\x1f"s},
+      {"non-ASCII", "Größe 收获 🚜", "Größe 收获 🚜"},
+      {"broken UTF-8", "bad \xff\xfe end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
+  };
+  World world = world_on(dir_);
+  GameAnalytics& analytics = world.service<GameAnalytics>();
+  analytics.initialize();
+  for (const Case& c : cases) analytics.design_event(c.name);
+
+  const std::vector<Json> lines = journal_lines(journal());
+  ASSERT_EQ(lines.size(), cases.size() + 1);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    EXPECT_EQ(lines[i + 1]["args"]["name"], cases[i].read_back);
+    EXPECT_EQ(world.service<AnalyticsLog>().records()[i + 1].args["name"], cases[i].name)
+        << "memory keeps what the game sent";
+  }
+}
+
+TEST(AnalyticsLog, EveryServiceWritesToTheWorldsOneJournal) {
+  World world;
+  world.service<GameAnalytics>().design_event("a");
+  world.clock().set_time_scale(0.5f);  // game time, not real time, goes into the records
+  run_frames(world, 30);
+  world.service<PublisherAnalytics>().game_started();
+  world.service<Attribution>().create_config("abc123def456", AttributionEnvironment::Sandbox, false);
+  run_frames(world, 30);
+  world.service<Social>().activate_app();
+
+  const std::vector<AnalyticsRecord>& records = world.service<AnalyticsLog>().records();
+  ASSERT_EQ(records.size(), 4u);
+  const char* services[] = {"game_analytics", "publisher", "attribution", "social"};
+  const double game_times[] = {0.0, 0.25, 0.25, 0.5};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].service, services[i]);
+    EXPECT_EQ(records[i].sequence, i + 1);
+    EXPECT_EQ(records[i].session, records[0].session);
+    EXPECT_NEAR(records[i].game_time, game_times[i], 1e-9);
+  }
+}
+
+// --- Game analytics -----------------------------------------------------------------------------------
+
+TEST(GameAnalytics, DesignAndAdEventArgs) {
+  World world;
+  GameAnalytics& analytics = world.service<GameAnalytics>();
+  analytics.initialize();
+  EXPECT_TRUE(analytics.initialized());
+
+  struct AdCase {
+    GAAdAction action;
+    GAAdType type;
+    const char* action_name;
+    const char* type_name;
+  };
+  const AdCase ads[] = {
+      {GAAdAction::Loaded, GAAdType::Interstitial, "loaded", "interstitial"},
+      {GAAdAction::Show, GAAdType::RewardedVideo, "show", "rewarded_video"},
+      {GAAdAction::FailedShow, GAAdType::Interstitial, "failed_show", "interstitial"},
+      {GAAdAction::RewardReceived, GAAdType::RewardedVideo, "reward_received", "rewarded_video"},
+  };
+  analytics.design_event("Upgrade:Speed:3");
+  for (const AdCase& ad : ads) analytics.ad_event(ad.action, ad.type, "local_ads", "after_level");
+
+  const std::vector<AnalyticsRecord>& records = world.service<AnalyticsLog>().records();
+  ASSERT_EQ(records.size(), 2 + std::size(ads));
+  EXPECT_EQ(records[0].event, "initialize");
+  EXPECT_EQ(records[1].service, "game_analytics");
+  EXPECT_EQ(records[1].event, "design");
+  EXPECT_EQ(records[1].args, Json({{"name", "Upgrade:Speed:3"}}));
+  for (std::size_t i = 0; i < std::size(ads); ++i) {
+    SCOPED_TRACE(ads[i].action_name);
+    EXPECT_EQ(records[i + 2].event, "ad");
+    EXPECT_EQ(records[i + 2].args, Json({{"action", ads[i].action_name},
+                                         {"ad_type", ads[i].type_name},
+                                         {"sdk", "local_ads"},
+                                         {"placement", "after_level"}}));
+  }
+}
+
+TEST(GameAnalytics, EventsBeforeInitializeAreJournalledAndMarked) {
+  World world;
+  GameAnalytics& analytics = world.service<GameAnalytics>();
+  analytics.design_event("early");
+  analytics.ad_event(GAAdAction::Loaded, GAAdType::Interstitial, "sdk", "start");
+  EXPECT_FALSE(analytics.initialized());
+  analytics.initialize();
+  analytics.design_event("late");
+  analytics.initialize();
+  EXPECT_TRUE(analytics.initialized());
+  analytics.design_event("later");
+
+  const std::vector<AnalyticsRecord>& records = world.service<AnalyticsLog>().records();
+  std::vector<std::string> seen;
+  for (const AnalyticsRecord& r : records)
+    seen.push_back(r.event + (r.args.value("before_initialize", false) ? " (early)" : ""));
+  EXPECT_EQ(seen, (std::vector<std::string>{"design (early)", "ad (early)", "initialize", "design",
+                                            "initialize", "design"}));
+  EXPECT_FALSE(records[3].args.contains("before_initialize")) << "absent, not false, once initialised";
+}
+
+// --- Publisher analytics ------------------------------------------------------------------------------
+
+TEST(PublisherAnalytics, GameAndLevelEventsCarryOnlyWhatWasGiven) {
+  World world;
+  PublisherAnalytics& publisher = world.service<PublisherAnalytics>();
+  publisher.game_started();
+  publisher.level_started(3, 2);
+  publisher.level_completed(3, 2);
+  publisher.level_started(0, -1);
+
+  const std::vector<AnalyticsRecord>& records = world.service<AnalyticsLog>().records();
+  ASSERT_EQ(records.size(), 4u);
+  const std::pair<const char*, Json> expected[] = {
+      {"game_start", Json::object()},
+      {"level_start", {{"level", 3}, {"attempt", 2}}},
+      {"level_complete", {{"level", 3}, {"attempt", 2}}},
+      {"level_start", {{"level", 0}, {"attempt", -1}}},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].service, "publisher");
+    EXPECT_EQ(records[i].event, expected[i].first);
+    EXPECT_EQ(records[i].args, expected[i].second);
+  }
+}
+
+}  // namespace
+}  // namespace fh::test

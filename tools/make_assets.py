@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Writes the generated asset files: the level templates, their fields and the harvesters.
+
+Fields hold hundreds of plants, and a level template carries the same field its field template does, so
+both come from one description here. Run it after changing a layout:  tools/make_assets.py
+The scene (assets/Scenes/Game.json) and the data assets are written by hand.
+
+World layout: the ground is at y = 5. The deck lies along the near edge of the field (z -16..0) and
+travels +100 in x per level; a field's origin sits at (deck x - 7, -4.62384, 67.12403), its ground
+reaching away from the deck in +z. Harvesters stand at y = 5.12.
+"""
+
+import json
+import pathlib
+
+ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
+
+GROUND_Y = 5.0
+FIELD_ORIGIN = (-7.0, -4.62384, 67.12403)  # relative to the deck's x
+HARVESTER_Y = 5.12
+
+# Colours that keep crops, soil, grass and deck apart at a glance.
+GRASS = [0.36, 0.62, 0.25, 1]
+SOIL = [0.45, 0.30, 0.18, 1]
+DECK_WOOD = [0.72, 0.55, 0.34, 1]
+WATER = [0.20, 0.45, 0.75, 1]
+CROPS = {
+    # tag: (object name, mesh, colour, size)
+    "strawberry": ("Strawberry", "sphere", [0.86, 0.12, 0.16, 1], 0.7),
+    "carrot": ("Carrot", "cone", [0.95, 0.52, 0.10, 1], 0.8),
+    "corn": ("Corn", "cylinder", [0.96, 0.84, 0.25, 1], 1.2),
+    "pumpkin": ("Pumpkin", "sphere", [0.93, 0.45, 0.05, 1], 1.0),
+}
+
+# Per level template: the four plots (crop, world x of the plot's centre, world z of its centre), the
+# trees (world x, z) and the sold items that complete the level.
+LEVELS = [
+    {
+        "plots": [("strawberry", -10, 12), ("carrot", 10, 12), ("corn", -10, 34), ("pumpkin", 10, 34)],
+        "trees": [(-19, 50), (-6, 52), (17, 51), (0, 24)],
+        "target": 40,
+    },
+    {
+        "plots": [("carrot", -10, 12), ("corn", 10, 12), ("pumpkin", -10, 34), ("strawberry", 10, 34)],
+        "trees": [(-18, 24), (18, 26), (-2, 50), (12, 52)],
+        "target": 60,
+    },
+    {
+        "plots": [("corn", -10, 12), ("pumpkin", 10, 12), ("strawberry", -10, 34), ("carrot", 10, 34)],
+        "trees": [(0, 8), (0, 30), (-17, 52), (17, 50), (4, 52)],
+        "target": 80,
+    },
+]
+
+PLOT_SIZE = 14.0
+PLANT_SPACING = 2.0
+
+
+def obj(name, position=(0, 0, 0), children=None, components=None, **extra):
+    node = {"name": name}
+    if any(position):
+        node["position"] = [round(v, 5) for v in position]
+    node.update(extra)
+    if components:
+        node["components"] = components
+    if children:
+        node["children"] = children
+    return node
+
+
+def mesh(kind, colour):
+    return {"type": "MeshRenderer", "fields": {"mesh": kind, "colour": colour}}
+
+
+def box_collider(size, trigger=False, center=(0, 0, 0)):
+    fields = {"size": list(size)}
+    if trigger:
+        fields["isTrigger"] = True
+    if any(center):
+        fields["center"] = list(center)
+    return {"type": "BoxCollider", "fields": fields}
+
+
+def field_node(level):
+    """The field of one level template, in coordinates relative to its origin."""
+    ox, oy, oz = FIELD_ORIGIN
+    deck_x = 0.0
+
+    def local(x, y, z):
+        return (x - (deck_x + ox), y - oy, z - oz)
+
+    children = [
+        obj("Ground", local(0, GROUND_Y - 0.5, 30), scale=[44, 1, 60], static=True,
+            components=[mesh("box", GRASS), box_collider((1, 1, 1))]),
+    ]
+    for p, (crop, cx, cz) in enumerate(level["plots"]):
+        name, kind, colour, size = CROPS[crop]
+        plants = []
+        steps = int(PLOT_SIZE / PLANT_SPACING)
+        for row in range(steps):
+            for col in range(steps):
+                x = cx - PLOT_SIZE / 2 + PLANT_SPACING * (col + 0.5)
+                z = cz - PLOT_SIZE / 2 + PLANT_SPACING * (row + 0.5)
+                plants.append(obj(name, local(x, GROUND_Y + size / 2, z), tag=crop, static=True,
+                                  scale=[size, size, size], components=[mesh(kind, colour)]))
+        children.append(obj(f"Plot {p} {name}", static=True, children=[
+            obj("Soil", local(cx, GROUND_Y + 0.02, cz), scale=[PLOT_SIZE, 0.04, PLOT_SIZE], static=True,
+                components=[mesh("box", SOIL)]),
+        ] + plants))
+    for t, (x, z) in enumerate(level["trees"]):
+        children.append(obj(f"Tree {t}", local(x, GROUND_Y, z), tag="Tree", static=True, children=[
+            obj("Trunk", (0, 1, 0), scale=[0.5, 2, 0.5], components=[mesh("cylinder", [0.42, 0.27, 0.14, 1])]),
+            obj("Crown", (0, 3, 0), scale=[2.4, 2.4, 2.4], components=[mesh("sphere", [0.18, 0.48, 0.20, 1])]),
+        ]))
+    # Falling off the edge puts the harvester back on the ground.
+    children.append(obj("Height Reset", local(0, GROUND_Y - 3, 30), tag="YReset",
+                        components=[box_collider((60, 1, 80), trigger=True)]))
+    return obj("Field", (deck_x + ox, oy, oz), children=children)
+
+
+def level_template(k, level):
+    deck = obj("Deck", (0, GROUND_Y - 0.5, -8), components=[box_collider((44, 1, 16))], children=[
+        obj("Surface", scale=[44, 1, 16], static=True, components=[mesh("box", DECK_WOOD)]),
+        obj("CollectionPoint", (0, 0.55, -3), tag="CollectionPoint", scale=[6, 0.1, 4],
+            components=[mesh("box", [0.95, 0.80, 0.20, 1]), box_collider((1, 20, 1), trigger=True)]),
+    ])
+    water = obj("Water", (0, GROUND_Y - 2, 20), scale=[400, 0.1, 400], static=True,
+                components=[mesh("plane", WATER)])
+    return {"template": {
+        "name": f"Level {k}",
+        "components": [{"type": "Level", "fields": {
+            "DECK": "Deck", "collectionPoint": "Deck/CollectionPoint", "farmField": "Field", "water": "Water"}}],
+        "children": [deck, field_node(level), water],
+    }}
+
+
+def field_template(k, level):
+    node = field_node(level)
+    node["name"] = f"Farm {k}"
+    del node["position"]  # placed by whoever creates it
+    return {"template": node}
+
+
+# Harvester models: name, body colour, slot grid (columns, rows), price-free description of the body.
+HARVESTERS = [
+    ("Harvester", [0.85, 0.20, 0.15, 1], 5, 4),
+    ("Reaper", [0.20, 0.45, 0.85, 1], 6, 4),
+    ("Titan", [0.95, 0.75, 0.15, 1], 6, 5),
+]
+
+
+def harvester_body(colour):
+    """Body, wheels and spike, shared by the playable template and the shop's display model."""
+    wheels = [obj(f"Wheel {i}", (x, 0.45, z), rotation=[0, 0, 90], scale=[0.9, 0.3, 0.9],
+                  components=[mesh("cylinder", [0.12, 0.12, 0.12, 1])])
+              for i, (x, z) in enumerate([(-1.1, 1.0), (1.1, 1.0), (-1.1, -1.0), (1.1, -1.0)])]
+    return [
+        obj("Body", (0, 1.0, 0), scale=[2.0, 1.0, 3.0], components=[mesh("box", colour)]),
+        obj("Cab", (0, 1.9, -0.6), scale=[1.4, 0.9, 1.2], components=[mesh("box", [0.85, 0.92, 0.95, 1])]),
+        obj("Bin", (0, 1.55, 0.7), scale=[1.8, 0.2, 1.4], components=[mesh("box", [0.30, 0.30, 0.32, 1])]),
+        obj("Spike", (0, 0.6, 1.9), children=[
+            obj("Blade", scale=[2.4, 0.3, 0.6], components=[mesh("box", [0.75, 0.75, 0.78, 1])]),
+        ]),
+        obj("Wheels", children=wheels),
+    ]
+
+
+def harvester_template(name, colour, columns, rows):
+    slots = []
+    for r in range(rows):
+        for c in range(columns):
+            slots.append(obj(f"Slot {r * columns + c}",
+                             (-1.5 + 3.0 * (c + 0.5) / columns, 1.7, 0.1 + 1.2 * (r + 0.5) / rows)))
+    body = harvester_body(colour)
+    return {"template": {
+        "name": name,
+        "position": [0, HARVESTER_Y, -6],
+        "components": [
+            {"type": "HarvesterManager", "fields": {
+                "CollectionCenter": "",
+                "CollectedMaterialsParent": "Collected",
+                "harvesterUpgradeData": f"ScriptableData/Upgrades/{name}",
+                "Meshes": ["Body", "Cab", "Bin"],
+                "boxColliders": ["Frame"],
+                "arrowPointer": "Sell Pointer",
+            }},
+            {"type": "CollectionStack", "fields": {
+                "strawberryPositions": [f"Slots/Slot {i}" for i in range(len(slots))],
+                "currentIndex": -1,
+            }},
+            {"type": "SetTruckMeshSize", "fields": {
+                "spikeTransform": "Spike", "harvesterUpgradeData": f"ScriptableData/Upgrades/{name}"}},
+        ],
+        "children": body + [
+            obj("Frame", (0, 1.0, 0), tag="HarvesterFrame", components=[box_collider((2.0, 1.2, 3.0))]),
+            obj("Slots", children=slots),
+            obj("Collected", (0, 1.7, 0), scale=[0.01, 0.01, 0.01]),
+            obj("Sell Pointer", (0, 3.5, 0), active=False, children=[
+                obj("Arrow", scale=[0.5, 0.5, 1.5], components=[mesh("cone", [1.0, 0.9, 0.1, 1])]),
+            ]),
+        ],
+    }}
+
+
+def harvester_model(name, colour):
+    return {"template": {
+        "name": f"{name} Model",
+        "components": [{"type": "SetTruckMeshSize", "fields": {
+            "spikeTransform": "Spike", "harvesterUpgradeData": f"ScriptableData/Upgrades/{name}"}}],
+        "children": harvester_body(colour),
+    }}
+
+
+def write(path, content):
+    file = ASSETS / (path + ".json")
+    file.parent.mkdir(parents=True, exist_ok=True)
+    file.write_text(json.dumps(content, indent=1) + "\n")
+
+
+def main():
+    for k, level in enumerate(LEVELS):
+        write(f"Levels/{k}", level_template(k, level))
+        write(f"Fields/Farm{k}", field_template(k, level))
+    for name, colour, columns, rows in HARVESTERS:
+        write(f"Harvesters/{name}", harvester_template(name, colour, columns, rows))
+        write(f"HarvesterModels/{name}", harvester_model(name, colour))
+
+
+if __name__ == "__main__":
+    main()
