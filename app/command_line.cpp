@@ -51,6 +51,12 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                      "the clock and logged")
           ->type_name("S")
           ->check(whole_number(0));
+  auto* social_cover =
+      cli.add_option("--social-cover", options.social_cover,
+                     "Let the social service cover the game for SECONDS of real time once it has started, "
+                     "as a login screen would; game time stands still meanwhile. Default: 0, never")
+          ->type_name("SECONDS")
+          ->check(CLI::NonNegativeNumber.description(""));
   auto* asset_dir = cli.add_option("--assets", assets, "Folder of the game's asset files. Default: " + assets)
                         ->type_name("DIR")
                         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
@@ -62,7 +68,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                    "Folder of the player's profile. Default: the per-user data folder")
       ->type_name("DIR");
   // The listing only reads the profile; a flag that steers play there is a mistake worth pointing out.
-  for (CLI::Option* play_only : {headless, frames, seed, asset_dir}) prefs->excludes(play_only);
+  for (CLI::Option* play_only : {headless, frames, seed, social_cover, asset_dir}) prefs->excludes(play_only);
 
   try {
     cli.parse(argc, argv);

@@ -21,6 +21,8 @@ struct Options {
   /// The world's random seed; none takes one from the clock.
   std::optional<std::uint64_t> seed;
   std::filesystem::path assets;
+  /// Seconds of real time the social service covers the game right after it starts; 0 for never.
+  double social_cover = 0.0;
 };
 
 /// The options, or the exit code when the command line settles the run by itself: --help (0), or a

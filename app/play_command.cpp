@@ -11,6 +11,7 @@
 #include "app/data_dir.h"
 #include "app/game_scene.h"
 #include "platform/log.h"
+#include "platform/social.h"
 #include "platform/world.h"
 #include "runtime/headless.h"
 
@@ -65,6 +66,7 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
     return 1;
   }
   world.set_scene_builder(build_game_scene);
+  world.service<Social>().set_cover_after_init(options.social_cover);
 
   stop_on_signals();
   if (!options.frames) log::info("running in real time; Ctrl-C stops");
