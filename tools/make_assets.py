@@ -195,7 +195,7 @@ def harvester_template(name, colour, columns, rows):
             obj("Frame", (0, 1.0, 0), tag="HarvesterFrame", components=[box_collider((2.0, 1.2, 3.0))]),
             obj("Slots", children=slots),
             obj("Collected", (0, 1.7, 0), scale=[0.01, 0.01, 0.01]),
-            obj("Sell Pointer", (0, 3.5, 0), active=False, children=[
+            obj("Sell Pointer", (0, 3.5, 0), active=False, components=[{"type": "LookAt"}], children=[
                 obj("Arrow", scale=[0.5, 0.5, 1.5], components=[mesh("cone", [1.0, 0.9, 0.1, 1])]),
             ]),
         ],

@@ -1,7 +1,9 @@
 #include "game/harvester/harvester_manager.h"
 
+#include "game/flow/level_manager.h"
 #include "game/flow/ui_manager.h"
 #include "game/presentation/gameplay_camera.h"
+#include "game/presentation/look_at.h"
 
 namespace fh::game {
 
@@ -48,6 +50,7 @@ void HarvesterManager::ActivateColliders(bool state) {
 
 void HarvesterManager::ShowSellPointer() {
   arrowPointer->set_active(true);
+  arrowPointer->get<LookAt>()->target = LevelManager::Instance()->currentLevel->collectionPoint;
 }
 
 void HarvesterManager::HideSellPointer() {

@@ -10,6 +10,7 @@
 #include "game/flow/ui_manager.h"
 #include "game/harvester/set_truck_mesh_size.h"
 #include "game/presentation/gameplay_camera.h"
+#include "game/presentation/look_at.h"
 #include "game/shop/shop_data.h"
 #include "tests/game/support/game_world.h"
 
@@ -90,13 +91,22 @@ TEST(HarvesterManager, ActivateMeshSwitchesTheBodyOnlyAndActivateCollidersTheFra
   EXPECT_TRUE(frame->enabled());
 }
 
-TEST(HarvesterManager, SellPointerShowsAndHides) {
+TEST(HarvesterManager, SellPointerShowsTurnedTowardTheCollectionPointAndHides) {
   auto world = started();
   HarvesterManager& harvester = *HarvesterManager::Instance();
   EXPECT_FALSE(harvester.arrowPointer->active_self());
   harvester.ShowSellPointer();
   harvester.ShowSellPointer();
   EXPECT_TRUE(harvester.arrowPointer->active_self());
+  const Transform& point = *LevelManager::Instance()->currentLevel->collectionPoint;
+  EXPECT_EQ(harvester.arrowPointer->get<LookAt>()->target.get(), &point);
+
+  harvester.transform().translate({6, 0, 20});
+  world->step(test::kFrame);
+  const Transform& arrow = harvester.arrowPointer->transform();
+  const Vec3 toward = glm::normalize(point.position() - arrow.position());
+  EXPECT_NEAR(glm::dot(arrow.forward(), toward), 1.0f, 1e-5f);
+
   harvester.HideSellPointer();
   EXPECT_FALSE(harvester.arrowPointer->active_self());
 }
