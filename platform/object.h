@@ -12,7 +12,9 @@
 
 namespace fh {
 
+class Collider;
 class Object;
+class Physics;
 class World;
 
 /// Something attached to a scene object. The world calls its hooks at set points of the frame
@@ -50,9 +52,14 @@ class Component : public Live {
   /// The application goes to the background (true) or comes back (false).
   virtual void on_app_pause(bool /*paused*/) {}
   virtual void on_app_quit() {}
+  /// After a physics step, once per pair, when `other` starts or stops overlapping a collider this
+  /// component's object has or moves as a body with (one of the two is a trigger; see Physics).
+  virtual void on_trigger_enter(Collider& /*other*/) {}
+  virtual void on_trigger_exit(Collider& /*other*/) {}
 
  private:
   friend class Object;
+  friend class Physics;
   friend class Template;
   friend class World;
   static constexpr std::uint8_t kFixedHook = 1, kFrameHook = 2, kLateHook = 4, kGuiHook = 8;

@@ -81,6 +81,16 @@ def box_collider(size, trigger=False, center=(0, 0, 0)):
     return {"type": "BoxCollider", "fields": fields}
 
 
+def sphere_collider(radius, trigger=False, enabled=True):
+    fields = {"radius": radius}
+    if trigger:
+        fields["isTrigger"] = True
+    component = {"type": "SphereCollider", "fields": fields}
+    if not enabled:
+        component["enabled"] = False
+    return component
+
+
 def field_node(level):
     """The field of one level template, in coordinates relative to its origin."""
     ox, oy, oz = FIELD_ORIGIN
@@ -102,13 +112,15 @@ def field_node(level):
                 x = cx - PLOT_SIZE / 2 + PLANT_SPACING * (col + 0.5)
                 z = cz - PLOT_SIZE / 2 + PLANT_SPACING * (row + 0.5)
                 plants.append(obj(name, local(x, GROUND_Y + size / 2, z), tag=crop, static=True,
-                                  scale=[size, size, size], components=[mesh(kind, colour)]))
+                                  scale=[size, size, size],
+                                  components=[mesh(kind, colour), sphere_collider(0.5, trigger=True)]))
         children.append(obj(f"Plot {p} {name}", static=True, children=[
             obj("Soil", local(cx, GROUND_Y + 0.02, cz), scale=[PLOT_SIZE, 0.04, PLOT_SIZE], static=True,
                 components=[mesh("box", SOIL)]),
         ] + plants))
     for t, (x, z) in enumerate(level["trees"]):
-        children.append(obj(f"Tree {t}", local(x, GROUND_Y, z), tag="Tree", static=True, children=[
+        children.append(obj(f"Tree {t}", local(x, GROUND_Y, z), tag="Tree", static=True,
+                            components=[box_collider((1.2, 4, 1.2), trigger=True, center=(0, 2, 0))], children=[
             obj("Trunk", (0, 1, 0), scale=[0.5, 2, 0.5], components=[mesh("cylinder", [0.42, 0.27, 0.14, 1])]),
             obj("Crown", (0, 3, 0), scale=[2.4, 2.4, 2.4], components=[mesh("sphere", [0.18, 0.48, 0.20, 1])]),
         ]))
@@ -121,15 +133,18 @@ def field_node(level):
 def level_template(k, level):
     deck = obj("Deck", (0, GROUND_Y - 0.5, -8), components=[box_collider((44, 1, 16))], children=[
         obj("Surface", scale=[44, 1, 16], static=True, components=[mesh("box", DECK_WOOD)]),
-        obj("CollectionPoint", (0, 0.55, -3), tag="CollectionPoint", scale=[6, 0.1, 4],
-            components=[mesh("box", [0.95, 0.80, 0.20, 1]), box_collider((1, 20, 1), trigger=True)]),
+        # Sold items jump in the units of the collection point's parent, like the bin's 0.01 scale.
+        obj("Sell Area", (0, 0.55, -3), scale=[0.01, 0.01, 0.01], children=[
+            obj("CollectionPoint", tag="CollectionPoint", scale=[600, 10, 400],
+                components=[mesh("box", [0.95, 0.80, 0.20, 1]), box_collider((1, 20, 1), trigger=True)]),
+        ]),
     ])
     water = obj("Water", (0, GROUND_Y - 2, 20), scale=[400, 0.1, 400], static=True,
                 components=[mesh("plane", WATER)])
     return {"template": {
         "name": f"Level {k}",
         "components": [{"type": "Level", "fields": {
-            "DECK": "Deck", "collectionPoint": "Deck/CollectionPoint", "farmField": "Field", "water": "Water"}}],
+            "DECK": "Deck", "collectionPoint": "Deck/Sell Area/CollectionPoint", "farmField": "Field", "water": "Water"}}],
         "children": [deck, field_node(level), water],
     }}
 
@@ -150,55 +165,89 @@ HARVESTERS = [
 
 
 def harvester_body(colour):
-    """Body, wheels and spike, shared by the playable template and the shop's display model."""
-    wheels = [obj(f"Wheel {i}", (x, 0.45, z), rotation=[0, 0, 90], scale=[0.9, 0.3, 0.9],
-                  components=[mesh("cylinder", [0.12, 0.12, 0.12, 1])])
-              for i, (x, z) in enumerate([(-1.1, 1.0), (1.1, 1.0), (-1.1, -1.0), (1.1, -1.0)])]
+    """Body, wheels and spike, shared by the playable template and the shop's display model. The bin sits
+    at the rear, where collected items settle (local x -1.3..1.1, z -4..-1)."""
+    wheels = [obj(f"Wheel {i}", (x, 0.45, z), children=[
+                  obj("Tyre", rotation=[0, 0, 90], scale=[0.9, 0.3, 0.9],
+                      components=[mesh("cylinder", [0.12, 0.12, 0.12, 1])])])
+              for i, (x, z) in enumerate([(-1.3, 0.9), (1.3, 0.9), (-1.3, -3.2), (1.3, -3.2)])]
     return [
-        obj("Body", (0, 1.0, 0), scale=[2.0, 1.0, 3.0], components=[mesh("box", colour)]),
-        obj("Cab", (0, 1.9, -0.6), scale=[1.4, 0.9, 1.2], components=[mesh("box", [0.85, 0.92, 0.95, 1])]),
-        obj("Bin", (0, 1.55, 0.7), scale=[1.8, 0.2, 1.4], components=[mesh("box", [0.30, 0.30, 0.32, 1])]),
-        obj("Spike", (0, 0.6, 1.9), children=[
-            obj("Blade", scale=[2.4, 0.3, 0.6], components=[mesh("box", [0.75, 0.75, 0.78, 1])]),
+        obj("Body", (0, 1.0, -1.35), scale=[2.2, 1.0, 5.7], components=[mesh("box", colour)]),
+        obj("Cab", (0, 1.95, 0.6), scale=[1.6, 0.9, 1.3], components=[mesh("box", [0.85, 0.92, 0.95, 1])]),
+        obj("Bin", (-0.1, 1.55, -2.5), scale=[2.4, 0.1, 3.0], components=[mesh("box", [0.30, 0.30, 0.32, 1])]),
+        obj("Spike", (0, 0.6, 2.0), children=[
+            obj("Blade", (0, 0, 0.3), scale=[2.6, 0.3, 0.6], components=[mesh("box", [0.75, 0.75, 0.78, 1])]),
         ]),
         obj("Wheels", children=wheels),
     ]
 
 
 def harvester_template(name, colour, columns, rows):
+    # Slots, like the collected items, live in the bin's units (a parent scaled 0.01).
     slots = []
     for r in range(rows):
         for c in range(columns):
             slots.append(obj(f"Slot {r * columns + c}",
-                             (-1.5 + 3.0 * (c + 0.5) / columns, 1.7, 0.1 + 1.2 * (r + 0.5) / rows)))
+                             (-110 + 200 * (c + 0.5) / columns, 190, -380 + 260 * (r + 0.5) / rows)))
     body = harvester_body(colour)
+    # The cutting volume rides on the spike, so a longer spike cuts a wider swath.
+    cutter = obj("Cutter", (0, 0.4, 0.4), components=[
+        box_collider((2.8, 1.6, 1.4), trigger=True),
+        {"type": "HarvesterCollider", "fields": {"hitPoint": "Hit Point"}},
+    ])
+    body[3]["children"].append(cutter)
+    upgrades = f"ScriptableData/Upgrades/{name}"
     return {"template": {
         "name": name,
         "position": [0, HARVESTER_Y, -6],
         "components": [
+            {"type": "RigidBody", "fields": {"mass": 1000, "useGravity": False, "freezeRotation": True}},
             {"type": "HarvesterManager", "fields": {
                 "CollectionCenter": "",
+                "harvesterController": "",
                 "CollectedMaterialsParent": "Collected",
-                "harvesterUpgradeData": f"ScriptableData/Upgrades/{name}",
+                "harvesterUpgradeData": upgrades,
                 "Meshes": ["Body", "Cab", "Bin"],
                 "boxColliders": ["Frame"],
                 "arrowPointer": "Sell Pointer",
+            }},
+            {"type": "HarvesterController", "fields": {
+                "rb": "",
+                "spikeObject": "Spike",
+                "rotationObjects": [f"Wheels/Wheel {i}" for i in range(4)],
             }},
             {"type": "CollectionStack", "fields": {
                 "strawberryPositions": [f"Slots/Slot {i}" for i in range(len(slots))],
                 "currentIndex": -1,
             }},
-            {"type": "SetTruckMeshSize", "fields": {
-                "spikeTransform": "Spike", "harvesterUpgradeData": f"ScriptableData/Upgrades/{name}"}},
+            {"type": "SetTruckMeshSize", "fields": {"spikeTransform": "Spike", "harvesterUpgradeData": upgrades}},
         ],
         "children": body + [
-            obj("Frame", (0, 1.0, 0), tag="HarvesterFrame", components=[box_collider((2.0, 1.2, 3.0))]),
-            obj("Slots", children=slots),
-            obj("Collected", (0, 1.7, 0), scale=[0.01, 0.01, 0.01]),
+            obj("Frame", (0, 1.0, -1.35), tag="HarvesterFrame", components=[box_collider((2.2, 1.2, 5.7))]),
+            obj("Hit Point", (0, 0.6, 0.5)),
+            obj("Slots", scale=[0.01, 0.01, 0.01], children=slots),
+            obj("Collected", scale=[0.01, 0.01, 0.01]),
             obj("Sell Pointer", (0, 3.5, 0), active=False, components=[{"type": "LookAt"}], children=[
                 obj("Arrow", scale=[0.5, 0.5, 1.5], components=[mesh("cone", [1.0, 0.9, 0.1, 1])]),
             ]),
         ],
+    }}
+
+
+# The collected items, by the names the object pool knows them under.
+ITEMS = [
+    ("Strawberry", "CollectionStrawberry Animated", "sphere", [0.86, 0.12, 0.16, 1], 50),
+    ("DragonFruit", "CollectionDragonFruit Animated", "sphere", [0.90, 0.20, 0.55, 1], 55),
+    ("Corn", "CollectionCorn Animated", "cylinder", [0.96, 0.84, 0.25, 1], 55),
+    ("Pumpkin", "CollectedPumpkin Animated", "sphere", [0.93, 0.45, 0.05, 1], 70),
+]
+
+
+def item_template(pool_name, kind, colour, size):
+    # Stored inactive: copies the pool makes in advance must not arrive on a harvester by themselves.
+    return {"template": {
+        "name": pool_name, "active": False, "layer": 9, "scale": [size, size, size],
+        "components": [mesh(kind, colour), sphere_collider(0.5, enabled=False), {"type": "AnimateMaterials"}],
     }}
 
 
@@ -224,6 +273,8 @@ def main():
     for name, colour, columns, rows in HARVESTERS:
         write(f"Harvesters/{name}", harvester_template(name, colour, columns, rows))
         write(f"HarvesterModels/{name}", harvester_model(name, colour))
+    for file, pool_name, kind, colour, size in ITEMS:
+        write(f"Items/{file}", item_template(pool_name, kind, colour, size))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "game/flow/level_manager.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
+#include "game/presentation/effects_manager.h"
 #include "game/services/analytics_events.h"
 #include "platform/analytics.h"
 #include "platform/physics.h"
@@ -31,6 +32,7 @@ void GameManager::LevelCompleted(float farmedCount) {
   UserPrefs& prefs = UserPrefs::Instance();
   const int i = prefs.LevelIndex();
   const int n = i + 1;
+  if (EffectsManager* effects = EffectsManager::Instance()) effects->PlayConfetti();
   if (levels.currentLevel && levels.currentLevel->DECK)
     if (auto* deckCollider = levels.currentLevel->DECK->get<BoxCollider>()) deckCollider->set_enabled(true);
 

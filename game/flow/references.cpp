@@ -26,6 +26,7 @@ const Register<References> references_type("References", [](auto& f) {
   f.field("speedFillBar", &References::speedFillBar);
   f.field("poolingSystem", &References::poolingSystem);
   f.field("shopHarvesterPosition", &References::shopHarvesterPosition);
+  f.field("joystick", &References::joystick);
 });
 
 void References::on_created() {

@@ -2,6 +2,7 @@
 // Scene references other parts need: the cameras, the upgrade fill bars, the pool's root and the spot
 // where a newly chosen harvester is placed.
 
+#include "platform/joystick.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -18,6 +19,7 @@ class References : public Behaviour {
   Ref<Image> speedFillBar;
   Ref<Transform> poolingSystem;
   Ref<Transform> shopHarvesterPosition;
+  Ref<Joystick> joystick;
 
   /// Swaps the game camera and the completion camera.
   void SwitchCompletionCams();

@@ -12,6 +12,7 @@ thread_local Ref<HarvesterManager> HarvesterManager::instance;
 struct HarvesterManagerFields {
   static void declare(Fields<HarvesterManager>& f) {
     f.field("CollectionCenter", &HarvesterManager::CollectionCenter);
+    f.field("harvesterController", &HarvesterManager::harvesterController);
     f.field("CollectedMaterialsParent", &HarvesterManager::CollectedMaterialsParent);
     f.field("harvesterUpgradeData", &HarvesterManager::harvesterUpgradeData);
     f.field("Meshes", &HarvesterManager::Meshes);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/harvester/collection_stack.h"
+#include "game/harvester/harvester_controller.h"
 #include "game/shop/harvester_upgrade_data.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -19,6 +20,7 @@ class HarvesterManager : public Behaviour {
   static void Instance(HarvesterManager* current) { instance = current; }
 
   Ref<CollectionStack> CollectionCenter;
+  Ref<HarvesterController> harvesterController;
   /// Parent of every collected item on this harvester.
   Ref<Transform> CollectedMaterialsParent;
   Ref<HarvesterUpgradeData> harvesterUpgradeData;

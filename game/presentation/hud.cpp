@@ -5,6 +5,7 @@
 
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
+#include "game/presentation/audio_player.h"
 
 namespace fh::game {
 namespace {
@@ -107,6 +108,7 @@ void HUD::StarsEnable() {
     return;
   }
   for (int i = 0; i < lit; ++i) collectionStars[static_cast<std::size_t>(i)]->set_active(true);
+  AudioPlayer::soundSFX(AudioPlayer::SFX::BUY_SOUND);
 }
 
 }  // namespace fh::game

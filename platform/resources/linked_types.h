@@ -7,5 +7,10 @@ namespace fh {
 void link_ui_types();
 void link_render_types();
 void link_physics_types();
+void link_pool_types();
+void link_toast_types();
+void link_joystick_types();
+void link_audio_types();
+void link_effects_types();
 
 }  // namespace fh

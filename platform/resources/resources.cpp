@@ -64,6 +64,11 @@ Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {
   link_ui_types();
   link_render_types();
   link_physics_types();
+  link_pool_types();
+  link_toast_types();
+  link_joystick_types();
+  link_audio_types();
+  link_effects_types();
 }
 Resources::~Resources() = default;
 

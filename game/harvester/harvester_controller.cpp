@@ -1,0 +1,112 @@
+#include "game/harvester/harvester_controller.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+#include "game/flow/references.h"
+#include "game/harvester/harvester_manager.h"
+#include "game/harvester/steering.h"
+#include "game/presentation/gameplay_camera.h"
+#include "platform/ui.h"
+
+namespace fh::game {
+namespace {
+
+constexpr float kTurnFactor = 30.0f;
+constexpr float kTurnThreshold = 0.01f;
+constexpr float kDriveThreshold = 0.15f;
+constexpr float kWheelDegrees = 1000.0f;
+constexpr float kStandSeconds = 0.6f;
+
+}  // namespace
+
+const Register<HarvesterController> harvester_controller_type("HarvesterController", [](auto& f) {
+  f.field("rb", &HarvesterController::rb);
+  f.field("spikeObject", &HarvesterController::spikeObject);
+  f.field("rotationObjects", &HarvesterController::rotationObjects);
+});
+
+void HarvesterController::on_first_frame() {
+  if (References* refs = References::Instance()) joystick = refs->joystick;
+  GetSpeed();
+  GetSpikeSize();
+}
+
+void HarvesterController::GetSpeed() {
+  const HarvesterUpgradeData& upgrades = *HarvesterManager::Instance()->harvesterUpgradeData;
+  forwardSpeed = upgrades.GetMovementSpeed();
+  rotationSpeed = upgrades.GetRotationSpeed();
+}
+
+void HarvesterController::GetSpikeSize() {
+  const float size = HarvesterManager::Instance()->harvesterUpgradeData->GetSpikeSize();
+  spikeObject->set_local_scale({size, 1.0f, 1.0f});
+}
+
+void HarvesterController::RotateWheels(float touchMagnitude) {
+  const float degrees = world().clock().delta() * touchMagnitude * kWheelDegrees;
+  for (const Ref<Transform>& wheel : rotationObjects) wheel->rotate(kWorldRight, degrees, Space::Self);
+}
+
+void HarvesterController::on_fixed_step() {
+  if (!joystick) {
+    rb->set_kinematic(true);
+    return;
+  }
+  const Vec2 stick = joystick->direction();
+  // The squared length, not the length, scales turning and speed throughout.
+  const float m = glm::dot(stick, stick);
+  const float dt = world().clock().delta();
+
+  if (m > kTurnThreshold)
+    TurnTowardStick(transform(), stick, m, rotationSpeed, kTurnFactor, dt, direction, currentVel);
+
+  if (m > kDriveThreshold) {
+    rb->set_kinematic(false);
+    const Vec3 f = transform().forward();
+    rb->set_velocity(f * m * forwardSpeed * (2.0f - glm::length(f - direction)));
+    RotateWheels(m);
+  } else {
+    rb->set_kinematic(true);
+  }
+}
+
+Routine HarvesterController::MoveHarvesterRoutine(Ref<Transform> target, bool lockMovement) {
+  if (isCoroutineRunning) co_return;
+  const Ref<HarvesterController> self(this);
+  HarvesterManager& current = *HarvesterManager::Instance();
+  const Ref<Transform> harvester(&current.transform());
+  const Ref<Joystick> stick = References::Instance()->joystick;
+
+  if (lockMovement) {
+    current.harvesterController->joystick = nullptr;
+    if (auto* touchArea = stick->object().get<Image>()) touchArea->set_enabled(false);
+  }
+  stick->transform().child(0).object().set_active(false);
+
+  isCoroutineRunning = true;
+  const Vec3 startPosition = harvester->position();
+  const Quat startRotation = harvester->rotation();
+  float time = 0.0f;
+  do {
+    const float t = std::clamp(time / kStandSeconds, 0.0f, 1.0f);
+    harvester->set_position_and_rotation(lerp(startPosition, target->local_position(), t),
+                                         nlerp(startRotation, target->rotation(), t));
+    time += world().clock().delta();
+    co_await next_frame();
+    // The harvester shop may replace this harvester while it is carried.
+    if (!self || !harvester) co_return;
+  } while (time < kStandSeconds);
+
+  harvester->set_position_and_rotation(target->local_position(), target->rotation());
+  isCoroutineRunning = false;
+  if (HarvesterManager* now = HarvesterManager::Instance()) now->ActivateColliders(true);
+
+  if (!lockMovement) {
+    joystick = References::Instance()->joystick;
+    if (auto* touchArea = stick->object().get<Image>()) touchArea->set_enabled(true);
+    if (GameplayCamera* camera = GameplayCamera::Instance()) camera->follow = true;
+  }
+}
+
+}  // namespace fh::game

@@ -1,0 +1,53 @@
+// How asset files name audio clips and sources. A clip's "file" is read and checked as the asset loads.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/audio.h"
+#include "platform/registry.h"
+
+namespace fh {
+
+/// "file": a path under the assets folder of a PCM WAV file, read when the field is applied.
+template <>
+struct Codec<WavData> {
+  static Apply<WavData> parse(const Json& j, ParseContext& ctx) {
+    if (!j.is_string()) ctx.fail("expected the path of a WAV file under the assets folder");
+    const std::string path = j.get<std::string>();
+    const std::filesystem::path relative(path);
+    bool inside = !path.empty() && relative.is_relative();
+    for (const auto& part : relative)
+      if (part == "..") inside = false;
+    if (!inside) ctx.fail("'" + path + "' is not a path under the assets folder");
+    return [path, file = ctx.file(), place = ctx.place()](WavData& out, const Resolver& r) {
+      const std::filesystem::path wav_file = r.resources().root() / path;
+      std::ifstream in(wav_file, std::ios::binary);
+      if (!in) throw AssetError(file, place, "the WAV file '" + path + "' cannot be read");
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                            std::istreambuf_iterator<char>()};
+      try {
+        out = parse_wav(bytes);
+      } catch (const std::runtime_error& e) {
+        throw AssetError(file, place, "the WAV file '" + path + "': " + e.what());
+      }
+      out.file = path;
+    };
+  }
+};
+
+namespace {
+
+const Register<AudioClip> audio_clip_type("AudioClip", [](auto& f) { f.field("file", &AudioClip::wav); });
+const Register<AudioSource> audio_source_type("AudioSource", [](auto& f) {
+  f.field("clip", &AudioSource::clip);
+  f.field("volume", &AudioSource::volume);
+  f.field("pitch", &AudioSource::pitch);
+  f.field("loop", &AudioSource::loop);
+});
+
+}  // namespace
+
+void link_audio_types() {}
+
+}  // namespace fh

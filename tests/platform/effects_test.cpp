@@ -1,0 +1,136 @@
+// Particle effects: a play lasts its lifetime in game time, effects that play on enable, the shipped
+// effect templates, and values no renderer can draw mended with an error naming the effect.
+
+#include "platform/effects.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/log.h"
+#include "platform/template.h"
+#include "platform/world.h"
+
+namespace fh {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+int frames_playing(World& world, const ParticleEffect& effect) {
+  int frames = 0;
+  while (effect.is_playing() && frames < 600) {
+    world.step(kFrame);
+    ++frames;
+  }
+  return frames;
+}
+
+TEST(ParticleEffect, APlayLastsItsLifetimeAndAReplayStartsOver) {
+  World world;
+  world.step(kFrame);
+  ParticleEffect& effect = world.create("Burst").add<ParticleEffect>();
+  effect.lifetime = 0.5f;
+  EXPECT_FALSE(effect.is_playing());
+  effect.play();
+  EXPECT_DOUBLE_EQ(effect.started(), world.clock().time());
+  for (int i = 0; i < 20; ++i) world.step(kFrame);
+  effect.play();
+  EXPECT_EQ(frames_playing(world, effect), 30) << "the second play counts from its own start";
+  EXPECT_EQ(effect.plays(), 2);
+
+  effect.play();
+  effect.stop();
+  EXPECT_FALSE(effect.is_playing());
+  effect.lifetime = 0.0f;
+  effect.play();
+  EXPECT_FALSE(effect.is_playing()) << "a play of no lifetime is over at once";
+  EXPECT_EQ(effect.plays(), 4);
+}
+
+TEST(ParticleEffect, PlayOnEnablePlaysEachTimeItIsSwitchedOn) {
+  for (bool flag : {true, false}) {
+    SCOPED_TRACE(flag ? "plays on enable" : "waits for play");
+    World world;
+    Object& holder = world.create("Holder");
+    holder.set_active(false);
+    ParticleEffect& effect = holder.add<ParticleEffect>();
+    effect.play_on_enable = flag;
+    holder.set_active(true);
+    EXPECT_EQ(effect.is_playing(), flag);
+    holder.set_active(false);
+    EXPECT_FALSE(effect.is_playing()) << "switching an effect off ends its play";
+    holder.set_active(true);
+    effect.set_enabled(false);
+    effect.set_enabled(true);
+    EXPECT_EQ(effect.plays(), flag ? 3 : 0);
+  }
+}
+
+TEST(ParticleEffect, TheShippedEffectTemplatesBurstWhenMade) {
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+  world.step(kFrame);
+  for (const char* path :
+       {"Effects/StrawberryBurst", "Effects/PumpkinBurst", "Effects/CornBurst", "Effects/Spawn"}) {
+    SCOPED_TRACE(path);
+    const auto tpl = world.resources().load_template(path);
+    ASSERT_NE(tpl, nullptr);
+    Object& made = world.instantiate(*tpl);
+    const ParticleEffect* effect = made.get<ParticleEffect>();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->is_playing());
+    EXPECT_EQ(effect->plays(), 1);
+    EXPECT_GT(effect->count, 0);
+    EXPECT_LE(effect->lifetime, 1.0f) << "a burst is over before its copy is destroyed";
+  }
+}
+
+TEST(ParticleEffect, ValuesNoRendererCanDrawAreMendedWithAnErrorNamingTheEffect) {
+  struct Case {
+    const char* name;
+    std::function<void(ParticleEffect&)> spoil;
+    const char* error;
+    std::function<bool(const ParticleEffect&)> mended;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"lifetime", [](ParticleEffect& e) { e.lifetime = -1.0f; },
+       "lifetime -1 must be a number of at least 0; using 0",
+       [](const ParticleEffect& e) { return e.lifetime == 0.0f; }},
+      {"speed", [nan](ParticleEffect& e) { e.speed = nan; }, "speed nan must be a number",
+       [](const ParticleEffect& e) { return e.speed == 0.0f; }},
+      {"count", [](ParticleEffect& e) { e.count = -3; }, "count -3 must not be negative",
+       [](const ParticleEffect& e) { return e.count == 0; }},
+      {"gravity", [nan](ParticleEffect& e) { e.gravity = nan; }, "gravity must be a number",
+       [](const ParticleEffect& e) { return e.gravity == 0.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    Object& parent = world.create("Effects");
+    Object& holder = world.create("Confetti", &parent.transform());
+    holder.set_active(false);
+    ParticleEffect& effect = holder.add<ParticleEffect>();
+    c.spoil(effect);
+    log::Capture capture;
+    holder.set_active(true);
+    EXPECT_TRUE(capture.contains(std::string("ParticleEffect on 'Effects/Confetti': ") + c.error));
+    EXPECT_TRUE(c.mended(effect));
+  }
+}
+
+TEST(ParticleEffect, AnUnknownShapeRefusesTheTemplate) {
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+  ParseContext ctx("Effects/Odd.json", world.resources(), true);
+  const Json tree = Json::parse(
+      R"({"name": "Odd", "components": [{"type": "ParticleEffect", "fields": {"shape": "Ring"}}]})");
+  try {
+    Template::parse("Effects/Odd", tree, ctx);
+    ADD_FAILURE() << "parsed";
+  } catch (const AssetError& e) {
+    EXPECT_NE(e.problem().find("\"Sphere\", \"Hemisphere\", \"Cone\", \"Box\""), std::string::npos)
+        << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace fh
