@@ -1,16 +1,22 @@
 #include "game/flow/level_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/flow/game_manager.h"
 #include "game/flow/references.h"
+#include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/gameplay_camera.h"
+#include "game/presentation/effects_manager.h"
 #include "game/presentation/hud.h"
 #include "game/services/analytics_events.h"
+#include "game/shop/harvester_shop.h"
 #include "game/shop/shop_data.h"
+#include "game/shop/upgrade_shop.h"
 #include "platform/analytics.h"
+#include "platform/physics.h"
 
 namespace fh::game {
 
@@ -22,6 +28,18 @@ const Register<LevelManager> level_manager_type("LevelManager", [](auto& f) {
   f.field("farms", &LevelManager::farms);
   f.field("increase", &LevelManager::increase);
 });
+
+namespace {
+
+// Every advance moves the deck area this far along the world's x axis.
+constexpr Vec3 kAdvanceShift{100.0f, 0.0f, 0.0f};
+constexpr float kDeckSeconds = 3.0f;
+constexpr float kWaterSeconds = 2.5f;
+// Where a field's origin sits in y and z, whatever the deck's own height and depth.
+constexpr float kFieldHeight = -4.62384f;
+constexpr float kFieldDepth = 67.12403f;
+
+}  // namespace
 
 int TemplateIndex(int levelIndex, int totalLevels) {
   return levelIndex % totalLevels;
@@ -52,14 +70,9 @@ void LevelManager::startLevel() {
                  " is negative; starting at level 1");
     prefs.LevelIndex() = 0;
   }
-  const int i = prefs.LevelIndex();
-  const int n = i + 1;
-  const std::string attemptKey = AttemptKey(n);
-  publisher.level_started(n, prefs.GetValue(attemptKey, 1));
-  prefs.AttemptNum() = prefs.GetValue(attemptKey, 1) + 1;
-  prefs.SetValue(attemptKey, prefs.AttemptNum());
-  events::Design(events::LevelStarted(n));
+  CountAttempt();
 
+  const int i = prefs.LevelIndex();
   const int totalLevels = gameData()->totalLevels;
   if (totalLevels < 1) {
     log::error("ScriptableData/GameData names " + std::to_string(totalLevels) +
@@ -74,6 +87,16 @@ void LevelManager::startLevel() {
 
   if (currentLevel) DestroyPreviousLevel();
   SetLevelData();
+}
+
+void LevelManager::CountAttempt() {
+  UserPrefs& prefs = UserPrefs::Instance();
+  const int n = prefs.LevelIndex() + 1;
+  const std::string attemptKey = AttemptKey(n);
+  world().service<PublisherAnalytics>().level_started(n, prefs.GetValue(attemptKey, 1));
+  prefs.AttemptNum() = prefs.GetValue(attemptKey, 1) + 1;
+  prefs.SetValue(attemptKey, prefs.AttemptNum());
+  events::Design(events::LevelStarted(n));
 }
 
 void LevelManager::SetLevelData() {
@@ -113,6 +136,87 @@ void LevelManager::SetLevelData() {
 void LevelManager::DestroyPreviousLevel() {
   world().destroy(currentLevel->object());
   if (HarvesterManager* harvester = HarvesterManager::Instance()) world().destroy(harvester->object());
+}
+
+void LevelManager::NextLevel() {
+  ResetLevelProgress();
+  CountAttempt();
+  if (HUD* hud = HUD::Instance()) start_routine(hud->IncreaseLevelProgress(-1));
+
+  Level& level = *currentLevel;
+  Transform& deck = level.DECK->transform();
+  const int k = TemplateIndex(UserPrefs::Instance().LevelIndex(), gameData()->totalLevels);
+  // The next field waits beside the deck; it lines up once the deck has moved on by the advance shift.
+  Spawn beside;
+  beside.position = Vec3(deck.position().x + 93.0f, kFieldHeight, kFieldDepth);
+  beside.rotation = kIdentity;
+  level.newFarmField = &world().instantiate(*farms[static_cast<std::size_t>(k)], beside);
+  // The harvester rides along on the deck, and stays its child afterwards.
+  if (level.truck) level.truck->transform().set_parent(&deck, true);
+  if (auto* deckCollider = level.DECK->get<BoxCollider>()) deckCollider->set_enabled(true);
+  start_routine(moveDeck());
+  start_routine(moveWater());
+  if (UIManager* ui = UIManager::Instance()) ui->ShowWinCanvas(false);
+}
+
+Routine LevelManager::moveDeck() {
+  Transform& deck = currentLevel->DECK->transform();
+  const Ref<Transform> moving(&deck);
+  const Vec3 start = deck.position();
+  const Vec3 target = start + kAdvanceShift;
+  float elapsed = 0.0f;
+  while (elapsed < kDeckSeconds) {
+    moving->set_position(lerp(start, target, std::clamp(elapsed / kDeckSeconds, 0.0f, 1.0f)));
+    elapsed += world().clock().delta();
+    co_await next_frame();
+    if (!moving) co_return;
+  }
+  ShopOffsets();
+  moving->set_position(target);
+  if (auto* deckCollider = moving->object().get<BoxCollider>()) deckCollider->set_enabled(false);
+  Level& level = *currentLevel;
+  if (level.farmField) world().destroy(*level.farmField);
+  level.farmField = level.newFarmField;
+}
+
+Routine LevelManager::moveWater() {
+  const Ref<Transform> water = currentLevel->water;
+  const Vec3 start = water->position();
+  const Vec3 target = start + kAdvanceShift;
+  float elapsed = 0.0f;
+  while (elapsed < kWaterSeconds) {
+    water->set_position(lerp(start, target, std::clamp(elapsed / kWaterSeconds, 0.0f, 1.0f)));
+    elapsed += world().clock().delta();
+    co_await next_frame();
+    if (!water) co_return;
+  }
+  water->set_position(target);
+}
+
+void LevelManager::ShopOffsets() {
+  const auto shift = [](const Ref<Transform>& anchor) {
+    if (anchor) anchor->set_position(anchor->position() + kAdvanceShift);
+  };
+  if (GameplayCamera* camera = GameplayCamera::Instance()) {
+    shift(camera->ShopOutPosition);
+    shift(camera->ShopPosition);
+    shift(camera->upgradeOutPosition);
+    shift(camera->upgradeInPosition);
+  }
+  if (UpgradeShop* shop = UpgradeShop::Instance()) {
+    shift(shop->upgradeShopIn);
+    shift(shop->upgradeShopOut);
+  }
+  if (HarvesterShop* shop = HarvesterShop::Instance()) {
+    shift(shop->harvesterShopOut);
+    shift(shop->harvesterShopIn);
+  }
+  if (References* refs = References::Instance()) shift(refs->shopHarvesterPosition);
+  if (EffectsManager* effects = EffectsManager::Instance()) {
+    if (effects->speedUpgradeEffect) shift(&effects->speedUpgradeEffect->transform());
+    if (effects->spikeUpgradeEffect) shift(&effects->spikeUpgradeEffect->transform());
+  }
+  increase += 100;
 }
 
 void LevelManager::ChangeParent() {

@@ -36,6 +36,15 @@ class LevelManager : public Behaviour {
   void DestroyPreviousLevel();
   /// Moves every pooled item onto the current harvester, logging each one's name.
   void ChangeParent();
+  /// Starts the next level in the level in play: places the next field beside the deck and carries the
+  /// deck, with the harvester on it, 100 units along x. Called by the ads manager only.
+  void NextLevel();
+  /// Carries the deck 100 units along x in 3 s, then shifts the shop anchors and drops the old field.
+  Routine moveDeck();
+  /// Carries the water 100 units along x in 2.5 s.
+  Routine moveWater();
+  /// Shifts every shop anchor 100 units along x and adds 100 to `increase`.
+  void ShopOffsets();
 
  protected:
   void on_created() override;
@@ -46,6 +55,8 @@ class LevelManager : public Behaviour {
 
   /// A level starts with nothing sold and no completion behind it.
   void ResetLevelProgress();
+  /// Reports the level start and counts the attempt, for a new scene and an advance alike.
+  void CountAttempt();
 };
 
 /// The template index of a level: its zero-based index modulo the number of level templates.

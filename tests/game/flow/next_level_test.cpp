@@ -1,0 +1,135 @@
+// Advancing to the next field: the attempt counted, the field placed beside the deck, the deck and the
+// harvester carried 100 units along x, the shop anchors shifted, the old field removed.
+
+#include <gtest/gtest.h>
+
+#include "game/flow/game_manager.h"
+#include "game/flow/level_manager.h"
+#include "game/flow/references.h"
+#include "game/flow/ui_manager.h"
+#include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_manager.h"
+#include "game/presentation/effects_manager.h"
+#include "game/presentation/gameplay_camera.h"
+#include "game/shop/harvester_shop.h"
+#include "game/shop/upgrade_shop.h"
+#include "platform/effects.h"
+#include "platform/physics.h"
+#include "tests/game/support/game_world.h"
+
+namespace fh::game {
+namespace {
+
+using test::journal;
+
+// The first level completed on an empty store, the win canvas up.
+std::unique_ptr<World> completed_first_level() {
+  auto world = test::game_world();
+  world->step(test::kFrame);
+  LevelManager::Instance()->collectionCount = 40;
+  GameManager::Instance()->LevelCompleted(40);
+  test::step_frames(*world, 125);
+  return world;
+}
+
+TEST(NextLevel, TheFirstAdvanceStartsLevelTwoOnTheNextField) {
+  auto world = completed_first_level();
+  Level& level = *LevelManager::Instance()->currentLevel;
+  const Ref<Object> oldField = level.farmField;
+  const float deckX = level.DECK->transform().position().x;
+  const Vec3 harvesterAt = level.truck->transform().position();
+  const std::size_t gameStarts = journal(*world, "publisher", "game_start").size();
+
+  LevelManager::Instance()->NextLevel();
+  EXPECT_FALSE(UIManager::Instance()->winCanvas->active_self());
+  ASSERT_TRUE(level.newFarmField);
+  EXPECT_EQ(level.newFarmField->name(), "Farm 1") << "farms[1] for the second level";
+  const Vec3 placed = level.newFarmField->transform().position();
+  EXPECT_FLOAT_EQ(placed.x, deckX + 93.0f);
+  EXPECT_FLOAT_EQ(placed.y, -4.62384f);
+  EXPECT_FLOAT_EQ(placed.z, 67.12403f);
+  EXPECT_EQ(level.truck->transform().parent(), &level.DECK->transform()) << "the harvester rides the deck";
+  EXPECT_TRUE(level.DECK->get<BoxCollider>()->enabled());
+
+  const auto starts = journal(*world, "publisher", "level_start");
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1].args["level"], 2);
+  EXPECT_EQ(starts[1].args["attempt"], 1);
+  EXPECT_EQ(world->prefs().get_int(AttemptKey(2), -1), 2);
+  EXPECT_EQ(UserPrefs::Instance().AttemptNum(), 2);
+  EXPECT_EQ(test::journal_summary(*world).back(), "game_analytics:design:Level:2:Started");
+  EXPECT_EQ(journal(*world, "publisher", "game_start").size(), gameStarts) << "an advance is no game start";
+
+  test::step_frames(*world, 190);
+  EXPECT_FLOAT_EQ(level.DECK->transform().position().x, deckX + 100.0f);
+  EXPECT_NEAR(level.truck->transform().position().x, harvesterAt.x + 100.0f, 1e-3f);
+  EXPECT_FALSE(oldField) << "the old field is gone";
+  EXPECT_EQ(level.farmField.get(), level.newFarmField.get());
+  EXPECT_FALSE(level.DECK->get<BoxCollider>()->enabled());
+  EXPECT_EQ(LevelManager::Instance()->increase, 100);
+  EXPECT_EQ(LevelManager::Instance()->collectionCount, 0.0f);
+}
+
+TEST(NextLevel, TheWaterTravelsHalfASecondFasterThanTheDeck) {
+  auto world = completed_first_level();
+  Level& level = *LevelManager::Instance()->currentLevel;
+  const float waterX = level.water->position().x;
+  const float deckX = level.DECK->transform().position().x;
+  LevelManager::Instance()->NextLevel();
+  test::step_frames(*world, 152);  // 2.53 s
+  EXPECT_FLOAT_EQ(level.water->position().x, waterX + 100.0f);
+  EXPECT_LT(level.DECK->transform().position().x, deckX + 100.0f);
+}
+
+TEST(NextLevel, ThreeAdvancesMoveEveryAnchor300AndWrapTheFieldTemplates) {
+  auto world = completed_first_level();
+  GameplayCamera& camera = *GameplayCamera::Instance();
+  const std::vector<Transform*> anchors = {
+      camera.ShopOutPosition.get(),           camera.ShopPosition.get(),
+      camera.upgradeOutPosition.get(),        camera.upgradeInPosition.get(),
+      UpgradeShop::Instance()->upgradeShopIn.get(), UpgradeShop::Instance()->upgradeShopOut.get(),
+      HarvesterShop::Instance()->harvesterShopOut.get(), HarvesterShop::Instance()->harvesterShopIn.get(),
+      References::Instance()->shopHarvesterPosition.get(),
+      &EffectsManager::Instance()->speedUpgradeEffect->transform(),
+      &EffectsManager::Instance()->spikeUpgradeEffect->transform()};
+  std::vector<float> before;
+  for (Transform* anchor : anchors) before.push_back(anchor->position().x);
+
+  std::vector<std::string> fields;
+  for (int i = 0; i < 3; ++i) {
+    LevelManager::Instance()->NextLevel();
+    fields.push_back(LevelManager::Instance()->currentLevel->newFarmField->name());
+    test::step_frames(*world, 190);
+    UserPrefs::Instance().LevelIndex() += 1;  // as each level's completion would
+  }
+  EXPECT_EQ(fields, (std::vector<std::string>{"Farm 1", "Farm 2", "Farm 0"})) << "three templates, then again";
+  EXPECT_EQ(LevelManager::Instance()->increase, 300);
+  for (std::size_t i = 0; i < anchors.size(); ++i)
+    EXPECT_NEAR(anchors[i]->position().x, before[i] + 300.0f, 1e-3f) << anchors[i]->object().name();
+}
+
+TEST(NextLevel, ADeckAt250PlacesTheFieldAt343AndEndsAt350) {
+  auto world = completed_first_level();
+  Level& level = *LevelManager::Instance()->currentLevel;
+  Transform& deck = level.DECK->transform();
+  deck.set_position({250.0f, deck.position().y, deck.position().z});
+  LevelManager::Instance()->NextLevel();
+  EXPECT_FLOAT_EQ(level.newFarmField->transform().position().x, 343.0f);
+  test::step_frames(*world, 190);
+  EXPECT_FLOAT_EQ(deck.position().x, 350.0f);
+}
+
+TEST(NextLevel, AFrameLongerThanTheRideTakesTwoSteps) {
+  auto world = completed_first_level();
+  Transform& deck = LevelManager::Instance()->currentLevel->DECK->transform();
+  const float start = deck.position().x;
+  world->step(3.5);  // the advance comes inside a frame of 3.5 s
+  LevelManager::Instance()->NextLevel();
+  EXPECT_FLOAT_EQ(deck.position().x, start) << "the first step writes the start";
+  world->step(3.5);
+  EXPECT_FLOAT_EQ(deck.position().x, start + 100.0f) << "the second the target";
+  EXPECT_EQ(LevelManager::Instance()->increase, 100);
+}
+
+}  // namespace
+}  // namespace fh::game
