@@ -57,6 +57,14 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                      "as a login screen would; game time stands still meanwhile. Default: 0, never")
           ->type_name("SECONDS")
           ->check(CLI::NonNegativeNumber.description(""));
+  auto* autoplay =
+      cli.add_flag("--autoplay", options.autoplay,
+                   "A bot plays the game through the joystick and the buttons, level after level, "
+                   "printing its progress; exits 0 once it has completed --levels levels");
+  auto* levels = cli.add_option("--levels", options.levels, "Levels the --autoplay bot plays. Default: 1")
+                     ->type_name("N")
+                     ->check(CLI::Range(1, 100000).description(""));
+  levels->needs(autoplay);
   auto* asset_dir = cli.add_option("--assets", assets, "Folder of the game's asset files. Default: " + assets)
                         ->type_name("DIR")
                         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
@@ -68,7 +76,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                    "Folder of the player's profile. Default: the per-user data folder")
       ->type_name("DIR");
   // The listing only reads the profile; a flag that steers play there is a mistake worth pointing out.
-  for (CLI::Option* play_only : {headless, frames, seed, social_cover, asset_dir}) prefs->excludes(play_only);
+  for (CLI::Option* play_only : {headless, frames, seed, social_cover, autoplay, levels, asset_dir})
+    prefs->excludes(play_only);
 
   try {
     cli.parse(argc, argv);

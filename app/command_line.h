@@ -21,6 +21,9 @@ struct Options {
   /// The world's random seed; none takes one from the clock.
   std::optional<std::uint64_t> seed;
   std::filesystem::path assets;
+  /// A bot plays the game: `levels` levels end to end.
+  bool autoplay = false;
+  int levels = 1;
   /// Seconds of real time the social service covers the game right after it starts; 0 for never.
   double social_cover = 0.0;
 };

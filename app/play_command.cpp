@@ -1,13 +1,17 @@
 #include "app/play_command.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <string>
 
+#include "app/autoplay.h"
+#include "app/autoplay_summary.h"
 #include "app/data_dir.h"
 #include "app/game_scene.h"
 #include "platform/log.h"
@@ -48,6 +52,26 @@ std::uint64_t seed_for(const Options& options) {
   return seed;
 }
 
+// The bot plays as fast as the machine allows, in frames of 1/60 s, until it is done or gives up.
+int autoplay(World& world, const Options& options) {
+  Autoplay bot(world, options.levels, stop_requested, std::cerr, isatty(STDERR_FILENO) != 0);
+  HeadlessRun run;
+  run.frames = options.frames ? *options.frames : std::numeric_limits<std::uint64_t>::max();
+  run_headless(world, run, stop_requested);
+  const AutoplayReport& report = bot.report();
+  print_summary(world, report, std::cout);
+  if (!report.failure.empty()) {
+    std::cerr << "fieldhop: autoplay: " << report.failure << '\n';
+    return 1;
+  }
+  if (report.levels_completed < options.levels) {
+    std::cerr << "fieldhop: autoplay: stopped after " << report.levels_completed << " of " << options.levels
+              << " levels\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int play(const Options& options, const std::filesystem::path& data_dir) {
@@ -69,6 +93,7 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
   world.service<Social>().set_cover_after_init(options.social_cover);
 
   stop_on_signals();
+  if (options.autoplay) return autoplay(world, options);
   if (!options.frames) log::info("running in real time; Ctrl-C stops");
   run_headless(world, HeadlessRun{options.frames}, stop_requested);
   return 0;

@@ -245,9 +245,11 @@ ITEMS = [
 
 def item_template(pool_name, kind, colour, size):
     # Stored inactive: copies the pool makes in advance must not arrive on a harvester by themselves.
+    # The sphere is a trigger: items lie heaped in the bin and must never shove the harvester about.
     return {"template": {
         "name": pool_name, "active": False, "layer": 9, "scale": [size, size, size],
-        "components": [mesh(kind, colour), sphere_collider(0.5, enabled=False), {"type": "AnimateMaterials"}],
+        "components": [mesh(kind, colour), sphere_collider(0.5, trigger=True, enabled=False),
+                       {"type": "AnimateMaterials"}],
     }}
 
 

@@ -1,0 +1,237 @@
+#include "app/autoplay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <glm/geometric.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "game/flow/level_manager.h"
+#include "game/flow/references.h"
+#include "game/flow/ui_manager.h"
+#include "game/harvester/harvester_collider.h"
+#include "game/harvester/harvester_manager.h"
+#include "game/presentation/hud.h"
+#include "platform/joystick.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace fh::app {
+namespace {
+
+using namespace fh::game;
+
+// What the bot reads off the screen: "<in the bin>/<bin size>" and "Coins: <n>".
+struct Bin {
+  int count = 0, capacity = 0;
+};
+
+Bin read_bin(const HUD& hud) {
+  Bin bin;
+  if (hud.collectionAmount)
+    std::sscanf(hud.collectionAmount->text.c_str(), "%d/%d", &bin.count, &bin.capacity);
+  return bin;
+}
+
+int read_coins(const HUD& hud) {
+  int coins = 0;
+  if (hud.coins) std::sscanf(hud.coins->text.c_str(), "Coins: %d", &coins);
+  return coins;
+}
+
+bool standing_plant(const Object& o) {
+  if (!o.active_in_hierarchy() || ItemTypeOf(o.tag()).empty()) return false;
+  const auto* collider = o.get<SphereCollider>();
+  return collider && collider->enabled();
+}
+
+Button* find_button(Transform& t, std::string_view action) {
+  if (!t.object().active_in_hierarchy()) return nullptr;
+  for (const auto& component : t.object().components())
+    if (auto* button = dynamic_cast<Button*>(component.get()); button && button->action == action)
+      return button;
+  for (Transform* child : t.children())
+    if (Button* hit = find_button(*child, action)) return hit;
+  return nullptr;
+}
+
+// Seconds the deck takes to carry the harvester to the next field, with a little to spare.
+constexpr double kRideSeconds = 3.3;
+// A target chased this long without being cut is given up for another.
+constexpr double kChaseSeconds = 6.0;
+
+}  // namespace
+
+Autoplay::Autoplay(World& world, int levels, std::atomic<bool>& done, std::ostream& progress, bool terminal)
+    : world_(world), levels_(levels), done_(done), progress_(progress), terminal_(terminal) {
+  world_.add_system(*this);
+}
+
+Autoplay::~Autoplay() {
+  world_.remove_system(*this);
+}
+
+void Autoplay::before_frame() {
+  if (done_.load()) return;
+  report_.game_time = world_.clock().time();
+  play();
+}
+
+const Transform* Autoplay::nearest_plant(const Transform& harvester) const {
+  const LevelManager* levels = LevelManager::Instance();
+  if (!levels || !levels->currentLevel || !levels->currentLevel->farmField) return nullptr;
+  const Vec3 from = harvester.position();
+  const Vec3 heading = harvester.forward();
+  const Transform* best = nullptr;
+  float best_cost = 0.0f;
+  // Plots are two levels deep below the field: plot, then its plants.
+  for (const Transform* plot : levels->currentLevel->farmField->transform().children()) {
+    for (const Transform* plant : plot->children()) {
+      if (!standing_plant(plant->object()) || skipped_.count(&plant->object())) continue;
+      const Vec3 to = plant->position() - from;
+      const float distance = std::hypot(to.x, to.z);
+      // Plants ahead are cheaper than plants behind: turning round costs a loop.
+      const float ahead = distance > 1e-3f ? (to.x * heading.x + to.z * heading.z) / distance : 1.0f;
+      const float cost = distance + (1.0f - ahead) * 4.0f;
+      if (!best || cost < best_cost) {
+        best = plant;
+        best_cost = cost;
+      }
+    }
+  }
+  return best;
+}
+
+void Autoplay::steer(const Transform& harvester, const Transform* target) {
+  Joystick* stick = References::Instance() ? References::Instance()->joystick.get() : nullptr;
+  if (!stick) return;
+  if (!target) {
+    stick->set_axis_input({0.0f, 0.0f});
+    return;
+  }
+  const Vec3 to = target->position() - harvester.position();
+  const Vec2 flat(to.x, to.z);
+  const float distance = glm::length(flat);
+  if (distance < 1e-3f) {
+    stick->set_axis_input({0.0f, 0.0f});
+    return;
+  }
+  const Vec2 direction = flat / distance;
+  const Vec3 f = harvester.forward();
+  const float facing = glm::dot(glm::normalize(Vec2(f.x, f.z)), direction);
+  // Close by and off to the side, creep while turning so the harvester does not circle its target.
+  const float push = (distance < 6.0f && facing < 0.7f) ? 0.42f : 1.0f;
+  stick->set_axis_input(direction * push);
+}
+
+bool Autoplay::press_continue() {
+  for (Transform* root : world_.roots())
+    if (Button* button = find_button(*root, "AdsManager.showInstertitial")) return button->click();
+  return false;
+}
+
+void Autoplay::play() {
+  HarvesterManager* harvester = HarvesterManager::Instance();
+  HUD* hud = HUD::Instance();
+  UIManager* ui = UIManager::Instance();
+  const LevelManager* levels = LevelManager::Instance();
+  if (!harvester || !hud || !ui || !levels || !levels->currentLevel) return;
+  const double now = world_.clock().time();
+  const Bin bin = read_bin(*hud);
+  report_.coins = read_coins(*hud);
+  const bool won = ui->winCanvas && ui->winCanvas->active_self();
+
+  switch (phase_) {
+    case Phase::Harvest:
+    case Phase::Sell: {
+      if (won) {
+        report_.levels_completed += 1;
+        report_.level_times.push_back(now - level_started_);
+        phase_ = Phase::Won;
+        phase_started_ = now - 1.0;  // press at once
+        steer(harvester->transform(), nullptr);
+        show_progress(false);
+        return;
+      }
+      if (phase_ == Phase::Harvest && bin.capacity > 0 && bin.count >= bin.capacity) phase_ = Phase::Sell;
+      if (phase_ == Phase::Sell && bin.count == 0) phase_ = Phase::Harvest;
+      const Transform* target = nullptr;
+      if (phase_ == Phase::Harvest) {
+        target = nearest_plant(harvester->transform());
+        if (target != chased_) {
+          chased_ = target;
+          chase_started_ = now;
+        } else if (target && now - chase_started_ > kChaseSeconds) {
+          skipped_.insert(&target->object());
+          chased_ = nullptr;
+        }
+        if (!target && bin.count > 0) phase_ = Phase::Sell;
+      }
+      if (phase_ == Phase::Sell) target = levels->currentLevel->collectionPoint.get();
+      steer(harvester->transform(), target);
+      stall_check(report_.coins * 100 + bin.count + report_.levels_completed * 100000);
+      break;
+    }
+    case Phase::Won:
+      // The control may not answer yet (the ads are still starting): press again every second.
+      if (!won) {
+        phase_ = Phase::Riding;
+        phase_started_ = now;
+      } else if (now - phase_started_ >= 1.0) {
+        press_continue();
+        phase_started_ = now;
+      }
+      stall_check(report_.levels_completed * 100000);
+      break;
+    case Phase::Riding:
+      if (now - phase_started_ >= kRideSeconds) {
+        if (report_.levels_completed >= levels_) {
+          show_progress(true);
+          done_.store(true);
+          return;
+        }
+        phase_ = Phase::Harvest;
+        level_started_ = now;
+        skipped_.clear();
+      }
+      break;
+  }
+  show_progress(false);
+}
+
+void Autoplay::stall_check(int progress_mark) {
+  const double now = world_.clock().time();
+  if (progress_mark != last_mark_) {
+    last_mark_ = progress_mark;
+    last_progress_ = now;
+    return;
+  }
+  if (now - last_progress_ < kStallSeconds) return;
+  std::ostringstream why;
+  why << "level " << report_.levels_completed + 1 << " made no progress for " << kStallSeconds
+      << " s of game time";
+  report_.failure = why.str();
+  show_progress(true);
+  done_.store(true);
+}
+
+void Autoplay::show_progress(bool final_line) {
+  const double now = world_.clock().time();
+  // On a terminal the line is redrawn twice a game second; elsewhere a line every ten game seconds.
+  const double every = terminal_ ? 0.5 : 10.0;
+  if (!final_line && last_line_ >= 0.0 && now - last_line_ < every) return;
+  last_line_ = now;
+  const HUD* hud = HUD::Instance();
+  const Bin bin = hud ? read_bin(*hud) : Bin{};
+  char line[160];
+  std::snprintf(line, sizeof line, "autoplay: level %d of %d, bin %d/%d, coins %d, %.1f s of game time",
+                std::min(report_.levels_completed + 1, levels_), levels_, bin.count, bin.capacity,
+                report_.coins, now);
+  if (terminal_)
+    progress_ << '\r' << line << "\x1b[K" << (final_line ? "\n" : "") << std::flush;
+  else
+    progress_ << line << '\n' << std::flush;
+}
+
+}  // namespace fh::app
