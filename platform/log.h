@@ -14,6 +14,9 @@ void info(std::string_view line);
 void warning(std::string_view line);
 void error(std::string_view line);
 
+/// A number as an author writes it in an asset file (-1, 0.5, nan), for messages about a value.
+std::string number(float value);
+
 /// Only lines at or above `level` reach standard error (Info by default). Captures see every line.
 void set_level(Level level);
 

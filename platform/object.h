@@ -87,6 +87,8 @@ class Object : public Live {
 
   const std::string& name() const { return name_; }
   void set_name(std::string name) { name_ = std::move(name); }
+  /// The names from the scene root down to this object, "Deck/Sell Area/CollectionPoint": for messages.
+  std::string path() const;
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }

@@ -3,38 +3,19 @@
 #include "platform/effects.h"
 
 #include <cmath>
-#include <sstream>
 #include <string>
 
 #include "platform/log.h"
 #include "platform/world.h"
 
 namespace fh {
-namespace {
-
-// "Effects/Confetti": where an effect sits, for messages about it.
-std::string path_of(const Object& object) {
-  std::string path = object.name();
-  for (const Transform* up = object.transform().parent(); up; up = up->parent())
-    path = up->object().name() + "/" + path;
-  return path;
-}
-
-// -1, 0.5, nan: as an author would write them.
-std::string number(float value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
-
-}  // namespace
 
 void ParticleEffect::on_created() {
-  const std::string where = "ParticleEffect on '" + path_of(object()) + "': ";
+  const std::string where = "ParticleEffect on '" + object().path() + "': ";
   auto mend = [&](const char* field, float& value, float least) {
     if (std::isfinite(value) && value >= least) return;
-    log::error(where + field + " " + number(value) + " must be a number of at least " + number(least) +
-               "; using " + number(least));
+    log::error(where + field + " " + log::number(value) + " must be a number of at least " +
+               log::number(least) + "; using " + log::number(least));
     value = least;
   };
   mend("lifetime", lifetime, 0.0f);

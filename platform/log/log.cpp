@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace fh::log {
 namespace {
@@ -72,6 +73,12 @@ Capture::~Capture() {
 bool Capture::contains(std::string_view text) const {
   return std::any_of(lines_.begin(), lines_.end(),
                      [&](const Line& l) { return l.text.find(text) != std::string::npos; });
+}
+
+std::string number(float value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
 }
 
 }  // namespace fh::log

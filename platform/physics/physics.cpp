@@ -54,18 +54,10 @@ bool finite(Vec3 v) {
 
 // "RigidBody on 'Level 0/Deck': ", to start a message about a component.
 std::string where(const char* type, const Object& object) {
-  std::string path = object.name();
-  for (const Transform* t = object.transform().parent(); t; t = t->parent())
-    path = t->object().name() + "/" + path;
-  return std::string(type) + " on '" + path + "': ";
+  return std::string(type) + " on '" + object.path() + "': ";
 }
 
-// -1, 0.5, nan: as an author would write them.
-std::string number(float value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
+using log::number;
 std::string text(Vec3 v) {
   return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
 }

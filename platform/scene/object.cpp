@@ -47,4 +47,11 @@ Component& Object::attach(std::unique_ptr<Component> component) {
   return c;
 }
 
+std::string Object::path() const {
+  std::string out = name_;
+  for (const Transform* up = transform_.parent(); up; up = up->parent())
+    out = up->object().name() + "/" + out;
+  return out;
+}
+
 }  // namespace fh
