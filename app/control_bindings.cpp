@@ -8,6 +8,7 @@
 #include "game/flow/references.h"
 #include "game/flow/ui_manager.h"
 #include "game/presentation/gameplay_camera.h"
+#include "game/services/ads_manager.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -17,15 +18,28 @@ namespace {
 
 using namespace fh::game;
 
-// Each operation finds its behaviour when pressed, so a button outlives a scene reload's new managers.
+// A press reaches the behaviour registered when it is pressed, so buttons keep working after a scene
+// reload has made new managers; with none registered the press is reported and does nothing.
+template <class T, class... Args>
+std::function<void()> on(const char* name, void (T::*operation)(Args...), Args... args) {
+  return [=] {
+    if (T* target = T::Instance())
+      (target->*operation)(args...);
+    else
+      log::warning(std::string("a button asked for ") + name + ", but the scene has none");
+  };
+}
+
 const std::map<std::string, std::function<void()>, std::less<>>& actions() {
   static const std::map<std::string, std::function<void()>, std::less<>> table = {
-      {"GameManager.Restart", [] { GameManager::Instance()->Restart(); }},
-      {"UIManager.OpenSettings", [] { UIManager::Instance()->ActivateSettingsCanvas(true); }},
-      {"UIManager.CloseSettings", [] { UIManager::Instance()->ActivateSettingsCanvas(false); }},
-      {"References.SwitchCameras", [] { References::Instance()->SwitchCameras(); }},
-      {"References.SwitchCompletionCams", [] { References::Instance()->SwitchCompletionCams(); }},
-      {"GameplayCamera.SetTargetBack", [] { GameplayCamera::Instance()->SetTargetBack(); }},
+      {"GameManager.Restart", on("GameManager", &GameManager::Restart)},
+      {"UIManager.OpenSettings", on("UIManager", &UIManager::ActivateSettingsCanvas, true)},
+      {"UIManager.CloseSettings", on("UIManager", &UIManager::ActivateSettingsCanvas, false)},
+      {"References.SwitchCameras", on("References", &References::SwitchCameras)},
+      {"References.SwitchCompletionCams", on("References", &References::SwitchCompletionCams)},
+      {"GameplayCamera.SetTargetBack", on("GameplayCamera", &GameplayCamera::SetTargetBack)},
+      {"AdsManager.showInstertitial", on("AdsManager", &AdsManager::showInstertitial)},
+      {"AdsManager.showRewardVideoAds", on("AdsManager", &AdsManager::showRewardVideoAds)},
   };
   return table;
 }
