@@ -65,6 +65,18 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                      ->type_name("N")
                      ->check(CLI::Range(1, 100000).description(""));
   levels->needs(autoplay);
+  auto* fill = cli.add_option("--ad-fill-rate", options.ad_fill_rate,
+                              "Share of ad loads the local ad network fills, 0 to 1. Default: 1")
+                   ->type_name("RATE")
+                   ->check(CLI::Range(0.0, 1.0).description(""));
+  auto* latency = cli.add_option("--ad-load-latency", options.ad_load_latency,
+                                 "Seconds of game time an ad load takes. Default: 0.5")
+                      ->type_name("SECONDS")
+                      ->check(CLI::NonNegativeNumber.description(""));
+  auto* failures = cli.add_option("--ad-show-failure-rate", options.ad_show_failure_rate,
+                                  "Share of ad shows that fail, 0 to 1. Default: 0")
+                       ->type_name("RATE")
+                       ->check(CLI::Range(0.0, 1.0).description(""));
   auto* asset_dir = cli.add_option("--assets", assets, "Folder of the game's asset files. Default: " + assets)
                         ->type_name("DIR")
                         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
@@ -76,7 +88,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                    "Folder of the player's profile. Default: the per-user data folder")
       ->type_name("DIR");
   // The listing only reads the profile; a flag that steers play there is a mistake worth pointing out.
-  for (CLI::Option* play_only : {headless, frames, seed, social_cover, autoplay, levels, asset_dir})
+  for (CLI::Option* play_only :
+       {headless, frames, seed, social_cover, autoplay, levels, fill, latency, failures, asset_dir})
     prefs->excludes(play_only);
 
   try {

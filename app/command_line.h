@@ -24,6 +24,10 @@ struct Options {
   /// A bot plays the game: `levels` levels end to end.
   bool autoplay = false;
   int levels = 1;
+  /// The local ad network: share of loads that fill, seconds a load takes, share of shows that fail.
+  double ad_fill_rate = 1.0;
+  double ad_load_latency = 0.5;
+  double ad_show_failure_rate = 0.0;
   /// Seconds of real time the social service covers the game right after it starts; 0 for never.
   double social_cover = 0.0;
 };

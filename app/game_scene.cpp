@@ -1,7 +1,11 @@
 #include "app/game_scene.h"
 
+#include <algorithm>
+
 #include "app/control_bindings.h"
 #include "game/flow/user_prefs.h"
+#include "game/services/ads_manager.h"
+#include "platform/ads.h"
 #include "platform/joystick.h"
 #include "platform/template.h"
 #include "platform/world.h"
@@ -17,6 +21,15 @@ void build_game_scene(World& world) {
   inactive.active = false;
   Object& scene = world.instantiate(*game, inactive);
   if (auto* stick = scene.get_in_children<Joystick>(true)) stick->show_background_at_start = firstLevel;
+  // The ad network fills the game's own units, as its dashboard would; the scene names them.
+  if (auto* ads = scene.get_in_children<game::AdsManager>(true)) {
+    Ads& network = world.service<Ads>();
+    AdNetworkSettings settings = network.settings();
+    for (const std::string* unit : {&ads->instertitialAdID, &ads->rewardVideoAdID})
+      if (std::find(settings.units.begin(), settings.units.end(), *unit) == settings.units.end())
+        settings.units.push_back(*unit);
+    network.configure(settings);
+  }
   scene.set_active(true);
   bind_controls(world);
 }

@@ -14,6 +14,7 @@
 #include "app/autoplay_summary.h"
 #include "app/data_dir.h"
 #include "app/game_scene.h"
+#include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/social.h"
 #include "platform/world.h"
@@ -91,6 +92,12 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
   }
   world.set_scene_builder(build_game_scene);
   world.service<Social>().set_cover_after_init(options.social_cover);
+  AdNetworkSettings ads;
+  ads.fill_rate = options.ad_fill_rate;
+  ads.load_latency = options.ad_load_latency;
+  ads.show_failure_rate = options.ad_show_failure_rate;
+  ads.seed = seed;
+  world.service<Ads>().configure(ads);
 
   stop_on_signals();
   if (options.autoplay) return autoplay(world, options);

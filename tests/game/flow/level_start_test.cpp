@@ -66,7 +66,8 @@ TEST(LevelStart, ReportsGameStartThenLevelStartThenTheDesignEvent) {
   world->step(test::kFrame);
   std::vector<std::string> order;
   for (const std::string& line : test::journal_summary(*world))
-    if (line.starts_with("publisher:") || line.starts_with("game_analytics:design")) order.push_back(line);
+    if (line.starts_with("publisher:") || line.starts_with("game_analytics:design:Level"))
+      order.push_back(line);
   const std::vector<std::string> expected = {"publisher:game_start", "publisher:level_start",
                                              "game_analytics:design:Level:1:Started"};
   EXPECT_EQ(order, expected);

@@ -1,0 +1,104 @@
+#pragma once
+// The one behaviour that talks to the ad network: initialises it at launch, keeps one interstitial and
+// one rewarded ad object, loads and shows their ads, reports each step to game analytics, and starts the
+// next level whenever a show request ends. It lives on an object of the game scene that survives scene
+// loads.
+//
+// Threads: the ad network delivers every ad event and its initialisation callback on its own thread,
+// while the main thread waits for it at the start of the frame (platform/ads.h). The handlers only send
+// analytics, request ads and set the pending-advance flag, so the journal, the log and the manager's own
+// flags are never touched by two threads at once; the level itself is only ever advanced from on_frame,
+// on the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ads.h"
+#include "platform/scene.h"
+
+namespace fh {
+class GameAnalytics;
+}
+
+namespace fh::game {
+
+class AdsManager : public Behaviour {
+ public:
+  /// The app's identifier at the ad network; only logged. The scene sets it.
+  std::string appId;
+  /// The ad units; the scene sets them. They are also the placement of every ad event sent.
+  std::string instertitialAdID;
+  std::string rewardVideoAdID;
+  /// Made on the manager's first frame.
+  std::shared_ptr<InterstitialAd> interstitial;
+  /// Nothing makes or shows a banner.
+  std::shared_ptr<BannerView> bannerView;
+  std::shared_ptr<RewardedAd> rewardBasedVideo;
+
+  static AdsManager* Instance() { return instance.get(); }
+
+ private:
+  static thread_local Ref<AdsManager> instance;
+  /// A level advance is pending. Set on the ad network's thread, read and cleared on the main thread.
+  /// One flag for the process: it is cleared whenever a manager registers, so a flag a finished world
+  /// left set does not carry into the next one.
+  static std::atomic<bool> callbackCalled;
+  /// The network's completion action has run on the main thread.
+  bool isInitilized = false;
+  /// The last show request showed no ad.
+  bool isAdFailed = false;
+
+ public:
+  /// Use the network's test units instead of the configured ones (the placements stay the configured
+  /// ones).
+  bool isTestBuild = false;
+
+  ~AdsManager() override;
+
+  void Init();
+  /// Bound to on-screen controls.
+  void showInstertitial();
+  void showRewardVideoAds();
+  void RequestInterstitial();
+  void RequestRewardBasedVideoAds();
+  /// Marks a level advance as pending; the next frame of the manager carries it out.
+  static void RewardedCallback();
+  void HandleInitCompleteAction(const InitializationStatus& initstatus);
+
+  // Ad-event handlers, called by the ad network on its thread.
+  void InterstitialClosed();
+  void InterstitialLoaded();
+  void InterstitialLAdOpened();
+  void InterstitialFailed(const AdError& error);
+  void InterstitialLoadFailed(const AdError& error);
+  void HandleOnAdClosed();
+  void RewardedFailedShow(const AdError& error);
+  void RewardedAdLoaded();
+  void RewardedOpening();
+  void RewardedLoadFailed(const AdError& error);
+  void HandleOnAdRewarded(const Reward& reward);
+
+ protected:
+  void on_created() override;
+  void on_first_frame() override;
+  void on_frame() override;
+  void on_destroyed() override;
+
+ private:
+  GameAnalytics& analytics() const;
+  template <class... Args>
+  void subscribe(const std::shared_ptr<Ad>& ad, AdEvent<Args...>& event,
+                 void (AdsManager::*handler)(Args...));
+  /// Takes every handler off the ad objects, so no event reaches a manager that is gone.
+  void unsubscribe();
+
+  std::vector<std::function<void()>> unsubscribers_;
+  /// Outlived by the network's callbacks: they check it before touching the manager.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+}  // namespace fh::game
