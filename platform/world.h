@@ -192,6 +192,7 @@ class World {
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<PrefStore> prefs_;
   std::vector<System*> systems_;
+  std::vector<System*> system_walk_;  // each_system's copy of the list
   std::filesystem::path data_dir_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 

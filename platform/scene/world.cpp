@@ -176,8 +176,9 @@ void World::remove_system(System& system) {
 }
 
 void World::each_system(void (System::*hook)()) {
-  const std::vector<System*> walk = systems_;  // a handful at most
-  for (System* s : walk)
+  // The copy reuses its storage, so walking the systems allocates nothing once the list has settled.
+  system_walk_ = systems_;
+  for (System* s : system_walk_)
     if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) (s->*hook)();
 }
 
