@@ -1,0 +1,52 @@
+// What a frame of the real game costs, headless: the game scene on the shipped assets, standing still
+// and while the autoplay bot drives, cuts and sells; and what building the scene costs.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <sstream>
+
+#include "app/autoplay.h"
+#include "app/game_scene.h"
+#include "platform/scene.h"
+
+namespace {
+
+std::unique_ptr<fh::World> game_world() {
+  fh::WorldConfig config = fh::WorldConfig::with_assets(FIELDHOP_ASSETS_DIR);
+  config.seed = 1;
+  auto world = std::make_unique<fh::World>(std::move(config));
+  world->set_scene_builder(fh::app::build_game_scene);
+  return world;
+}
+
+void BM_GameFrameStandingStill(benchmark::State& state) {
+  auto world = game_world();
+  for (int i = 0; i < 120; ++i) world->step(1.0 / 60);
+  for (auto _ : state) world->step(1.0 / 60);
+}
+BENCHMARK(BM_GameFrameStandingStill)->Unit(benchmark::kMicrosecond);
+
+// The bot plays; each iteration is one frame of harvesting, selling or riding the deck.
+void BM_GameFrameWhilePlaying(benchmark::State& state) {
+  auto world = game_world();
+  std::atomic<bool> done{false};
+  std::ostringstream progress;
+  fh::app::Autoplay bot(*world, 1000000, done, progress, false);
+  for (auto _ : state) world->step(1.0 / 60);
+  state.counters["game_seconds"] = world->clock().time();
+}
+BENCHMARK(BM_GameFrameWhilePlaying)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildGameScene(benchmark::State& state) {
+  for (auto _ : state) {
+    auto world = game_world();
+    world->step(1.0 / 60);
+    benchmark::DoNotOptimize(world->object_count());
+  }
+}
+BENCHMARK(BM_BuildGameScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
