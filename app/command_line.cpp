@@ -23,6 +23,17 @@ CLI::Validator whole_number(std::uint64_t least) {
       "");
 }
 
+// "WxH" with both sides whole numbers from 1 to 16384; false for anything else.
+bool parse_window_size(const std::string& text, int& width, int& height) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  const char* end = text.data() + text.size();
+  const auto [w_end, w_error] = std::from_chars(text.data(), text.data() + x, width);
+  const auto [h_end, h_error] = std::from_chars(text.data() + x + 1, end, height);
+  return w_error == std::errc{} && w_end == text.data() + x && h_error == std::errc{} && h_end == end &&
+         width >= 1 && width <= 16384 && height >= 1 && height <= 16384;
+}
+
 }  // namespace
 
 std::variant<Options, int> parse_command_line(int argc, char** argv) {
@@ -34,13 +45,29 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   std::string data_dir;
   std::string assets = FIELDHOP_ASSETS_DIR;
 
-  auto* headless =
-      cli.add_flag("--headless", options.headless, "Run without a window (for now every run is headless)");
-  auto* frames = cli.add_option("--frames", options.frames,
-                                "Run N frames of 1/60 s as fast as possible, then exit; without it the game "
-                                "runs in real time until Ctrl-C")
-                     ->type_name("N")
-                     ->check(whole_number(1));
+  auto* headless = cli.add_flag("--headless", options.headless,
+                                "Run without a window (without a display every run is headless)");
+  std::string window_size;
+  auto* window =
+      cli.add_option("--window", window_size, "Size of the window in screen points. Default: 540x960")
+          ->type_name("WxH")
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                int w = 0, h = 0;
+                return parse_window_size(text, w, h) ? "" : "Value " + text + " is not WxH, e.g. 540x960";
+              },
+              ""));
+  std::string screenshot;
+  auto* shot =
+      cli.add_option("--screenshot", screenshot,
+                     "Save the window's picture after the last of --frames as a PNG FILE; needs a display")
+          ->type_name("FILE");
+  auto* frames =
+      cli.add_option("--frames", options.frames,
+                     "Run N frames of 1/60 s, then exit: as fast as possible headless, at the frame rate "
+                     "in a window; without it the game runs in real time until Ctrl-C")
+          ->type_name("N")
+          ->check(whole_number(1));
   auto* data = cli.add_option("--data-dir", data_dir,
                               "Folder of the player's profile (prefs.sqlite3); made if missing. Default: the "
                               "per-user data folder")
@@ -88,12 +115,15 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                    "Folder of the player's profile. Default: the per-user data folder")
       ->type_name("DIR");
   // The listing only reads the profile; a flag that steers play there is a mistake worth pointing out.
-  for (CLI::Option* play_only :
-       {headless, frames, seed, social_cover, autoplay, levels, fill, latency, failures, asset_dir})
+  for (CLI::Option* play_only : {headless, window, shot, frames, seed, social_cover, autoplay, levels, fill,
+                                 latency, failures, asset_dir})
     prefs->excludes(play_only);
 
   try {
     cli.parse(argc, argv);
+    // Checked here, not with excludes/needs, which would crowd the help of the flags they name.
+    if (shot->count() > 0 && headless->count() > 0) throw CLI::ExcludesError("--screenshot", "--headless");
+    if (shot->count() > 0 && frames->count() == 0) throw CLI::RequiresError("--screenshot", "--frames");
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
@@ -101,6 +131,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   if (prefs->parsed()) options.command = Command::Prefs;
   if (data->count() > 0 || prefs->count("--data-dir") > 0) options.data_dir = data_dir;
   options.assets = assets;
+  if (window->count() > 0) parse_window_size(window_size, options.window_width, options.window_height);
+  if (shot->count() > 0) options.screenshot = screenshot;
   return options;
 }
 

@@ -12,8 +12,13 @@ enum class Command { Play, Prefs };
 
 struct Options {
   Command command = Command::Play;
-  /// No window was asked for. Until the windowed runtime lands every run is headless anyway.
+  /// No window was asked for. Without a display every run is headless anyway.
   bool headless = false;
+  /// The window's size in screen points (--window WxH).
+  int window_width = 540;
+  int window_height = 960;
+  /// Where the picture of the last of --frames is saved as PNG; needs a window.
+  std::optional<std::filesystem::path> screenshot;
   /// Frames of 1/60 s to run before exiting; none runs in real time until Ctrl-C.
   std::optional<std::uint64_t> frames;
   /// The profile's folder; none means the platform's per-user data folder.

@@ -14,11 +14,13 @@
 #include "app/autoplay_summary.h"
 #include "app/data_dir.h"
 #include "app/game_scene.h"
+#include "app/window_command.h"
 #include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/social.h"
 #include "platform/world.h"
 #include "runtime/headless.h"
+#include "runtime/windowed.h"
 
 namespace fh::app {
 namespace {
@@ -53,12 +55,16 @@ std::uint64_t seed_for(const Options& options) {
   return seed;
 }
 
+// In a window unless told not to or there is no display; then headless.
+void drive(World& world, const Options& options, std::optional<std::uint64_t> frames) {
+  if (!options.headless && play_in_window(world, options, frames, stop_requested)) return;
+  run_headless(world, HeadlessRun{frames}, stop_requested);
+}
+
 // The bot plays as fast as the machine allows, in frames of 1/60 s, until it is done or gives up.
 int autoplay(World& world, const Options& options) {
   Autoplay bot(world, options.levels, stop_requested, std::cerr, isatty(STDERR_FILENO) != 0);
-  HeadlessRun run;
-  run.frames = options.frames ? *options.frames : std::numeric_limits<std::uint64_t>::max();
-  run_headless(world, run, stop_requested);
+  drive(world, options, options.frames ? *options.frames : std::numeric_limits<std::uint64_t>::max());
   const AutoplayReport& report = bot.report();
   print_summary(world, report, std::cout);
   if (!report.failure.empty()) {
@@ -76,7 +82,6 @@ int autoplay(World& world, const Options& options) {
 }  // namespace
 
 int play(const Options& options, const std::filesystem::path& data_dir) {
-  if (!options.headless) log::info("no windowed runtime yet: running headless");
   const std::uint64_t seed = seed_for(options);
 
   WorldConfig config;
@@ -101,8 +106,19 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
 
   stop_on_signals();
   if (options.autoplay) return autoplay(world, options);
+  // The plain start command with nowhere to show a window: let the bot play, so there is a game to see.
+  if (!options.headless && !options.frames && !options.screenshot) {
+    if (std::string why; !display_available(why)) {
+      std::cerr << "fieldhop: no display (" << why << "): the autoplay bot plays three levels headless\n";
+      Options bot = options;
+      bot.autoplay = true;
+      bot.headless = true;
+      bot.levels = 3;
+      return autoplay(world, bot);
+    }
+  }
   if (!options.frames) log::info("running in real time; Ctrl-C stops");
-  run_headless(world, HeadlessRun{options.frames}, stop_requested);
+  drive(world, options, options.frames);
   return 0;
 }
 

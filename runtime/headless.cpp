@@ -9,11 +9,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-Steady::duration frame_period(const Clock& clock) {
-  const int rate = clock.target_frame_rate() > 0 ? clock.target_frame_rate() : kDefaultFrameRate;
-  return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / rate));
-}
-
 void run_counted(World& world, std::uint64_t frames, const std::atomic<bool>& stop) {
   for (std::uint64_t i = 0; i < frames && !stop.load(); ++i) world.step(kCountedFrameSeconds);
 }
@@ -31,6 +26,11 @@ void run_paced(World& world, const std::atomic<bool>& stop) {
 }
 
 }  // namespace
+
+Steady::duration frame_period(const Clock& clock) {
+  const int rate = clock.target_frame_rate() > 0 ? clock.target_frame_rate() : kDefaultFrameRate;
+  return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / rate));
+}
 
 void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>& stop) {
   if (run.frames)

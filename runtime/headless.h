@@ -3,6 +3,7 @@
 // benchmarks and servers.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,10 @@ inline constexpr double kCountedFrameSeconds = 1.0 / 60.0;
 inline constexpr double kMaxPacedFrameSeconds = 0.25;
 /// The paced rate when the clock has no target frame rate.
 inline constexpr int kDefaultFrameRate = 60;
+
+/// The length of a paced frame: one over the clock's target frame rate, or kDefaultFrameRate without one.
+/// Read every frame, because the game may change the rate while it runs.
+std::chrono::steady_clock::duration frame_period(const Clock& clock);
 
 struct HeadlessRun {
   /// Frames of kCountedFrameSeconds each, run as fast as possible. Without a count the run is paced in

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -98,14 +99,27 @@ TEST(HeadlessGame, CountedRunExitsCleanlyAndMakesTheProfile) {
   const auto run = run_fieldhop({"--headless", "--frames", "10", "--data-dir", dir.arg("profile")});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "profile" / "prefs.sqlite3"));
-  EXPECT_THAT(run.err, Not(HasSubstr("no windowed runtime")));
+  EXPECT_THAT(run.err, Not(HasSubstr("no display")));
 }
 
+// With no display, a run that wanted a window says so once and goes on headless.
 TEST(HeadlessGame, SaysSoOnceWhenAWindowWasExpected) {
   TempDir dir;
-  const auto run = run_fieldhop({"--frames", "1", "--data-dir", dir.arg()});
+  const std::map<std::string, std::string> no_display = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  const auto run = run_fieldhop({"--frames", "1", "--data-dir", dir.arg()}, no_display);
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(occurrences(run.err, "no windowed runtime yet: running headless"), 1u) << run.err;
+  EXPECT_EQ(occurrences(run.err, "no display: "), 1u) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("running headless"));
+}
+
+// The plain start command, where no display exists, lets the bot play three levels headless.
+TEST(HeadlessGame, ThePlainCommandWithoutADisplayAutoplaysThreeLevels) {
+  TempDir dir;
+  const std::map<std::string, std::string> no_display = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  const auto run = run_fieldhop({"--seed", "2", "--data-dir", dir.arg()}, no_display);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(occurrences(run.err, "no display"), 1u) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("levels completed: 3"));
 }
 
 TEST(HeadlessGame, LogsTheSeedSoARunCanBeRepeated) {

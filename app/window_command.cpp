@@ -1,0 +1,38 @@
+#include "app/window_command.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/world.h"
+#include "runtime/windowed.h"
+
+namespace fh::app {
+
+bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
+                    const std::atomic<bool>& stop) {
+  WindowedRun run;
+  run.width = options.window_width;
+  run.height = options.window_height;
+  run.frames = frames;
+  run.screenshot = options.screenshot;
+  try {
+    std::string why;
+    if (!display_available(why)) throw WindowError("no display: " + why);
+    world.service<Audio>().open_device();
+    run_windowed(world, run, stop);
+    return true;
+  } catch (const WindowError& e) {
+    // A screenshot is the whole point of such a run: without a window it fails rather than quietly
+    // running headless.
+    if (options.screenshot)
+      throw std::runtime_error(std::string(e.what()) + "; cannot take the --screenshot");
+    const std::string what = e.what();
+    log::info((what.starts_with("no display") ? what : "no display: " + what) + "; running headless");
+    world.service<Audio>().use_null_device();
+    return false;
+  }
+}
+
+}  // namespace fh::app

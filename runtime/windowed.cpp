@@ -1,0 +1,164 @@
+#include "runtime/windowed.h"
+
+#include <SDL2/SDL.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/render/scene_renderer.h"
+#include "runtime/headless.h"
+
+namespace fh {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Starts SDL's video on a real display. SDL falls back to its offscreen or dummy driver where there is
+// none; those count as no display unless SDL_VIDEODRIVER asked for them by name.
+bool start_video(std::string& why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    why = "only SDL's " + driver + " video driver is available";
+    return false;
+  }
+  return true;
+}
+
+// SDL's video stays up for one run; quitting it ends the window and the context with it.
+struct Video {
+  Video() {
+    if (std::string why; !start_video(why)) throw WindowError("no display: " + why);
+  }
+  ~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+  Video(const Video&) = delete;
+  Video& operator=(const Video&) = delete;
+};
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+
+  Window(int width, int height) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window = SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) throw WindowError(std::string("no window: ") + SDL_GetError());
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+      const std::string why = SDL_GetError();
+      SDL_DestroyWindow(window);
+      throw WindowError("no OpenGL 3.3 core context: " + why);
+    }
+    // Pacing is ours (by sleeping); a swap that waits for the display as well would halve the rate.
+    SDL_GL_SetSwapInterval(0);
+  }
+  ~Window() {
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void drawable_size(int& width, int& height) const { SDL_GL_GetDrawableSize(window, &width, &height); }
+};
+
+// The error, or empty once written.
+std::string write_png(const std::filesystem::path& path, int width, int height) {
+  const std::vector<std::uint8_t> pixels = read_back_buffer(width, height);
+  if (!stbi_write_png(path.string().c_str(), width, height, 3, pixels.data(), width * 3))
+    return "screenshot: cannot write " + path.string();
+  log::info("screenshot " + path.string() + " (" + std::to_string(width) + "x" + std::to_string(height) +
+            ")");
+  return {};
+}
+
+// Reads the window's events; false once it was closed. Pause follows focus and minimising, each change
+// told to the game once.
+bool pump_events(World& world, bool& paused) {
+  SDL_Event event;
+  bool open = true;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) open = false;
+    if (event.type != SDL_WINDOWEVENT) continue;
+    std::optional<bool> pause;
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+      case SDL_WINDOWEVENT_MINIMIZED:
+        pause = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_RESTORED:
+        pause = false;
+        break;
+      default:
+        break;
+    }
+    if (pause && *pause != paused) {
+      paused = *pause;
+      world.app_pause(paused);
+    }
+  }
+  return open;
+}
+
+}  // namespace
+
+bool display_available(std::string& why) {
+  if (!start_video(why)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>& stop) {
+  if (run.screenshot && !run.frames) throw std::invalid_argument("a screenshot needs a frame count");
+  Video video;
+  Window window(run.width, run.height);
+  SceneRenderer renderer(world);
+
+  bool paused = false;
+  std::uint64_t frame = 0;
+  std::string screenshot_error;
+  auto last = Steady::now();
+  while (!stop.load() && (!run.frames || frame < *run.frames)) {
+    if (!pump_events(world, paused)) break;
+    int width = 0, height = 0;
+    window.drawable_size(width, height);
+    renderer.set_viewport(width, height);
+
+    const auto now = Steady::now();
+    if (run.frames)
+      world.step(kCountedFrameSeconds);
+    else
+      world.step(std::min(std::chrono::duration<double>(now - last).count(), kMaxPacedFrameSeconds));
+    last = now;
+    ++frame;
+
+    // The picture of the last frame is read before it is presented: the back buffer is undefined after.
+    if (run.screenshot && frame == *run.frames) screenshot_error = write_png(*run.screenshot, width, height);
+    SDL_GL_SwapWindow(window.window);
+    std::this_thread::sleep_until(last + frame_period(world.clock()));
+  }
+  world.app_pause(true);
+  world.app_quit();
+  if (!screenshot_error.empty()) throw std::runtime_error(screenshot_error);
+}
+
+}  // namespace fh

@@ -1,0 +1,192 @@
+// The windowed driver: it refuses cleanly where there is no display, and under Xvfb it draws the scene
+// (enabled meshes of the deepest camera, lit, over the sky) into a PNG and leaves the way a phone app does.
+
+#include "runtime/windowed.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "platform/render.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/scene.h"
+
+namespace fh {
+namespace {
+
+class Recorder : public Behaviour {
+ public:
+  std::vector<std::string> events;
+
+ protected:
+  void on_frame() override { events.push_back("frame"); }
+  void on_app_pause(bool paused) override { events.push_back(paused ? "pause" : "resume"); }
+  void on_app_quit() override { events.push_back("quit"); }
+};
+
+const Colour kGrass{0.36f, 0.62f, 0.25f, 1.0f};
+const Colour kStrawberry{0.86f, 0.12f, 0.16f, 1.0f};
+const Colour kMagenta{1.0f, 0.0f, 1.0f, 1.0f};  // only on things that must not be drawn
+
+MeshRenderer& add_mesh(World& world, const std::string& name, const std::string& mesh, Colour colour,
+                       Vec3 position, Vec3 scale) {
+  Object& object = world.create(name);
+  object.transform().set_position(position);
+  object.transform().set_local_scale(scale);
+  auto& renderer = object.add<MeshRenderer>();
+  renderer.mesh = mesh;
+  renderer.colour = colour;
+  return renderer;
+}
+
+void add_camera(World& world, Vec3 position, Vec3 target, int depth) {
+  Object& object = world.create("Camera " + std::to_string(depth));
+  object.transform().set_position(position);
+  object.transform().set_rotation(look_rotation(target - position));
+  object.add<Camera>().depth = depth;
+}
+
+// A ground of grass with a row of strawberries, seen from behind and above, as the game's camera sees a
+// field. The magenta things are hidden in every way the renderer must honour.
+void build_field(World& world) {
+  add_mesh(world, "Ground", "plane", kGrass, {0.0f, 0.0f, 0.0f}, {40.0f, 1.0f, 40.0f});
+  for (int i = -2; i <= 2; ++i)
+    add_mesh(world, "Strawberry", "sphere", kStrawberry, {1.5f * static_cast<float>(i), 0.5f, 0.0f},
+             Vec3(1.0f));
+  add_mesh(world, "Disabled", "box", kMagenta, {0.0f, 1.0f, -4.0f}, Vec3(3.0f)).set_enabled(false);
+  add_mesh(world, "Inactive", "cylinder", kMagenta, {-3.0f, 1.0f, -4.0f}, Vec3(3.0f))
+      .object()
+      .set_active(false);
+  add_mesh(world, "Unknown mesh", "teapot", kMagenta, {3.0f, 1.0f, -4.0f}, Vec3(3.0f));
+  // The shallower camera looks straight at a magenta wall; only the deepest one counts.
+  add_mesh(world, "Wall", "box", kMagenta, {0.0f, 0.0f, -40.0f}, {20.0f, 20.0f, 1.0f});
+  add_camera(world, {0.0f, 2.0f, -30.0f}, {0.0f, 2.0f, -40.0f}, 0);
+  add_camera(world, {0.0f, 6.0f, -9.0f}, {0.0f, 0.0f, 2.0f}, 1);
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+Picture load_png(const std::filesystem::path& path) {
+  Picture picture;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.string().c_str(), &picture.width, &picture.height, &channels, 3);
+  if (!data) return picture;
+  picture.rgb.assign(data, data + static_cast<std::size_t>(picture.width) * picture.height * 3);
+  stbi_image_free(data);
+  return picture;
+}
+
+// Pixels that are `colour` under some light between deep shade and full sun.
+int count_lit(const Picture& picture, Colour colour) {
+  const glm::vec3 c(colour);
+  int hits = 0;
+  for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+    const glm::vec3 p(picture.rgb[i] / 255.0f, picture.rgb[i + 1] / 255.0f, picture.rgb[i + 2] / 255.0f);
+    const float light = glm::dot(p, c) / glm::dot(c, c);
+    const glm::vec3 off = glm::abs(p - light * c);
+    if (light > 0.35f && light < 1.15f && off.r < 0.05f && off.g < 0.05f && off.b < 0.05f) ++hits;
+  }
+  return hits;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(WindowedRun, ScreenshotWithoutFrameCountIsRefused) {
+  World world;
+  WindowedRun run;
+  run.screenshot = "never.png";
+  const std::atomic<bool> stop{false};
+  EXPECT_THROW(run_windowed(world, run, stop), std::invalid_argument);
+  EXPECT_EQ(world.clock().frame_count(), 0u);
+}
+
+TEST(WindowedRun, WithoutADisplayThrowsBeforeTheWorldSteps) {
+  if (std::string why; display_available(why)) GTEST_SKIP() << "a display is available here";
+  World world;
+  auto& recorder = world.create("Recorder").add<Recorder>();
+  WindowedRun run;
+  run.frames = 3;
+  const std::atomic<bool> stop{false};
+  try {
+    run_windowed(world, run, stop);
+    FAIL() << "expected WindowError";
+  } catch (const WindowError& e) {
+    EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(world.clock().frame_count(), 0u);
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+// Runs inside Xvfb, started by the test below with the PNG's path in FIELDHOP_RENDER_PNG.
+TEST(WindowedRenderInXvfb, DrawsTheFieldIntoAScreenshot) {
+  const char* out = std::getenv("FIELDHOP_RENDER_PNG");
+  if (!out) GTEST_SKIP() << "runs under Xvfb only, from WindowedRender.FieldUnderXvfb";
+  World world;
+  world.set_scene_builder(build_field);
+  auto& recorder = world.create("Recorder").add<Recorder>();
+  WindowedRun run;
+  run.width = 270;
+  run.height = 480;
+  run.frames = 30;
+  run.screenshot = out;
+  const std::atomic<bool> stop{false};
+  run_windowed(world, run, stop);
+
+  EXPECT_EQ(world.clock().frame_count(), 30u);
+  ASSERT_GE(recorder.events.size(), 2u);
+  EXPECT_EQ(recorder.events[recorder.events.size() - 2], "pause");
+  EXPECT_EQ(recorder.events.back(), "quit");
+
+  const Picture picture = load_png(out);
+  ASSERT_EQ(picture.width, 270);
+  ASSERT_EQ(picture.height, 480);
+  const int pixels = picture.width * picture.height;
+  EXPECT_GT(count_lit(picture, kGrass), pixels / 5) << "the ground is missing";
+  EXPECT_GT(count_lit(picture, kStrawberry), pixels / 200) << "the strawberries are missing";
+  EXPECT_EQ(count_lit(picture, kMagenta), 0) << "a hidden mesh or the shallower camera was drawn";
+  // The top rows look over the horizon into the sky; the bottom rows are ground.
+  EXPECT_GT(
+      count_lit(Picture{picture.width, 1, {picture.rgb.begin(), picture.rgb.begin() + picture.width * 3}},
+                kSkyColour),
+      picture.width / 2);
+}
+
+TEST(WindowedRender, FieldUnderXvfb) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const auto dir = std::filesystem::temp_directory_path() / ("fieldhop-render-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto png = dir / "field.png";
+  const auto log = dir / "run.log";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "FIELDHOP_RENDER_PNG='" + png.string() +
+                              "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
+                              "' --gtest_filter=WindowedRenderInXvfb.* >'" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string output = read_text(log);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(png)) << output;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fh
