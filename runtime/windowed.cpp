@@ -12,6 +12,8 @@
 #include "platform/log.h"
 #include "platform/render/scene_renderer.h"
 #include "runtime/headless.h"
+#include "runtime/input.h"
+#include "runtime/ui_renderer.h"
 
 namespace fh {
 namespace {
@@ -43,6 +45,17 @@ struct Video {
   ~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
+};
+
+// A game pad is a bonus: without one (or without the subsystem) the keyboard and pointer still play.
+struct GamePads {
+  bool up = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  GamePads() = default;
+  ~GamePads() {
+    if (up) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  GamePads(const GamePads&) = delete;
+  GamePads& operator=(const GamePads&) = delete;
 };
 
 struct Window {
@@ -89,10 +102,12 @@ std::string write_png(const std::filesystem::path& path, int width, int height) 
 
 // Reads the window's events; false once it was closed. Pause follows focus and minimising, each change
 // told to the game once.
-bool pump_events(World& world, bool& paused) {
+bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui) {
   SDL_Event event;
   bool open = true;
   while (SDL_PollEvent(&event)) {
+    ui.handle(event);
+    input.handle(event);
     if (event.type == SDL_QUIT) open = false;
     if (event.type != SDL_WINDOWEVENT) continue;
     std::optional<bool> pause;
@@ -132,13 +147,19 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   Video video;
   Window window(run.width, run.height);
   SceneRenderer renderer(world);
+  UiRenderer ui(world, window.window, window.context);
+  GamePads pads;
+  Input input(world);
 
   bool paused = false;
   std::uint64_t frame = 0;
   std::string screenshot_error;
   auto last = Steady::now();
   while (!stop.load() && (!run.frames || frame < *run.frames)) {
-    if (!pump_events(world, paused)) break;
+    int points_width = 0, points_height = 0;
+    SDL_GetWindowSize(window.window, &points_width, &points_height);
+    input.set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
+    if (!pump_events(world, paused, input, ui)) break;
     int width = 0, height = 0;
     window.drawable_size(width, height);
     renderer.set_viewport(width, height);

@@ -17,6 +17,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "app/game_scene.h"
 #include "platform/render.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/scene.h"
@@ -136,6 +137,17 @@ TEST(WindowedRun, WithoutADisplayThrowsBeforeTheWorldSteps) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+// 30 counted frames in a 270x480 window, the last one saved to `png`.
+void run_small_window(World& world, const std::filesystem::path& png) {
+  WindowedRun run;
+  run.width = 270;
+  run.height = 480;
+  run.frames = 30;
+  run.screenshot = png;
+  const std::atomic<bool> stop{false};
+  run_windowed(world, run, stop);
+}
+
 // Runs inside Xvfb, started by the test below with the PNG's path in FIELDHOP_RENDER_PNG.
 TEST(WindowedRenderInXvfb, DrawsTheFieldIntoAScreenshot) {
   const char* out = std::getenv("FIELDHOP_RENDER_PNG");
@@ -143,13 +155,7 @@ TEST(WindowedRenderInXvfb, DrawsTheFieldIntoAScreenshot) {
   World world;
   world.set_scene_builder(build_field);
   auto& recorder = world.create("Recorder").add<Recorder>();
-  WindowedRun run;
-  run.width = 270;
-  run.height = 480;
-  run.frames = 30;
-  run.screenshot = out;
-  const std::atomic<bool> stop{false};
-  run_windowed(world, run, stop);
+  run_small_window(world, out);
 
   EXPECT_EQ(world.clock().frame_count(), 30u);
   ASSERT_GE(recorder.events.size(), 2u);
@@ -170,6 +176,36 @@ TEST(WindowedRenderInXvfb, DrawsTheFieldIntoAScreenshot) {
       picture.width / 2);
 }
 
+// Pixels drawn in pure white: the HUD's labels (the 3D scene is lit and shaded, so never quite white).
+int count_white(const Picture& picture) {
+  int hits = 0;
+  for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+    if (picture.rgb[i] >= 250 && picture.rgb[i + 1] >= 250 && picture.rgb[i + 2] >= 250) ++hits;
+  return hits;
+}
+
+// The real game scene: its HUD's white labels are drawn over the field.
+TEST(WindowedRenderInXvfb, DrawsTheGameHudOverTheField) {
+  const char* out = std::getenv("FIELDHOP_RENDER_PNG");
+  if (!out) GTEST_SKIP() << "runs under Xvfb only, from WindowedRender.FieldUnderXvfb";
+  const std::string png = std::string(out) + ".hud.png";
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+  world.set_scene_builder(app::build_game_scene);
+  run_small_window(world, png);
+
+  const Picture picture = load_png(png);
+  ASSERT_EQ(picture.width, 270);
+  ASSERT_EQ(picture.height, 480);
+  // The coin and gem counters sit in the top rows, over the field, where the scene has no white of its own.
+  const int rows = picture.height / 10;
+  const Picture top{
+      picture.width,
+      rows,
+      {picture.rgb.begin(), picture.rgb.begin() + static_cast<std::ptrdiff_t>(picture.width) * rows * 3}};
+  const int white = count_white(top);
+  EXPECT_GT(white, 40) << "no white HUD text in " << png;
+}
+
 TEST(WindowedRender, FieldUnderXvfb) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const auto dir = std::filesystem::temp_directory_path() / ("fieldhop-render-" + std::to_string(getpid()));
@@ -183,7 +219,7 @@ TEST(WindowedRender, FieldUnderXvfb) {
   const int status = std::system(command.c_str());
   const std::string output = read_text(log);
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
   EXPECT_TRUE(std::filesystem::is_regular_file(png)) << output;
   std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,66 @@
+#pragma once
+// Where the UI sits on screen: rectangles placed by their anchors inside their parents, canvases scaled to
+// the window by height, and the conversions between window pixels and canvas reference pixels. Pure
+// math and a scene walk; no drawing, so the tests run it without a window.
+
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/ui.h"
+
+namespace fh {
+
+class Object;
+class World;
+
+/// An axis-aligned box in canvas reference pixels, origin at the canvas's bottom left, y up.
+struct Box {
+  Vec2 min{0.0f};
+  Vec2 max{0.0f};
+
+  Vec2 size() const { return max - min; }
+  /// Edges count as inside.
+  bool contains(Vec2 point) const;
+};
+
+/// Where `rect` sits inside `parent`. Per axis: with equal anchors it keeps `size`, otherwise it spans the
+/// anchors less `size`; its pivot sits at the anchored point plus `offset`.
+Box layout(const Rect& rect, const Box& parent);
+
+/// Reference pixels to window pixels: the window's height over the canvas's reference height.
+float ui_scale(Vec2 window, Vec2 reference);
+/// The whole window in reference pixels: the reference height, and as wide as the window's aspect makes it.
+Box canvas_box(Vec2 window, Vec2 reference);
+
+/// A window pixel (origin top left, y down, as SDL and ImGui count) to canvas reference pixels.
+Vec2 window_to_canvas(Vec2 point, Vec2 window, float scale);
+/// A box in reference pixels to window pixels; `min` comes back as the top left corner.
+Box canvas_to_window(const Box& box, Vec2 window, float scale);
+
+/// One UI object to draw, in drawing order.
+struct UiElement {
+  Object* object = nullptr;
+  const Canvas* canvas = nullptr;
+  Box box;
+  /// Scale from reference pixels to window pixels of the canvas the element is on.
+  float scale = 1.0f;
+};
+
+/// Every active object with a Rect under every active root Canvas (canvases by sort_order, lowest first,
+/// scene order among equals; within a canvas parents before children, in child order), laid out for a
+/// window of `window` pixels. Later elements are drawn over earlier ones. A Canvas under another canvas
+/// lays out as part of its parent's tree. `include_inactive` lays out hidden screens and objects as well
+/// (for checking a whole scene's layout; drawing and input leave it off).
+std::vector<UiElement> layout_ui(const World& world, Vec2 window, bool include_inactive = false);
+
+/// The ad screen's close control, in the top right corner of `screen` (reference pixels of the default
+/// 1080 x 1920 canvas).
+inline constexpr float kAdCloseSize = 140.0f;
+inline constexpr float kAdCloseMargin = 40.0f;
+Box ad_close_box(const Box& screen);
+
+/// The topmost element holding an active, enabled, interactable Button whose box holds `point` (a window
+/// point, origin top left, of a window of `window` pixels), or null.
+const UiElement* hit_button(const std::vector<UiElement>& elements, Vec2 point, Vec2 window);
+
+}  // namespace fh

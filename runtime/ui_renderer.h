@@ -1,0 +1,37 @@
+#pragma once
+// The UI drawn over the 3D scene with Dear ImGui: every canvas's images, labels and buttons laid out by
+// ui_layout, and the ad screen of the local ad network over everything while an ad shows.
+
+#include <SDL2/SDL.h>
+
+#include "platform/system.h"
+
+struct ImFont;
+
+namespace fh {
+
+class World;
+
+/// Owns the ImGui context for one window and draws in the world's after-GUI pass, over what the scene
+/// renderer drew. Needs the window's OpenGL 3.3 core context current for its whole life. Adds itself to the
+/// world's systems and removes itself when it ends.
+class UiRenderer : public System {
+ public:
+  UiRenderer(World& world, SDL_Window* window, SDL_GLContext context);
+  ~UiRenderer() override;
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  /// Passes a window event on to ImGui (which keeps the window size and the mouse it draws for).
+  void handle(const SDL_Event& event);
+  void after_gui() override;
+
+ private:
+  void draw_canvases();
+  void draw_ad();
+
+  World& world_;
+  ImFont* font_ = nullptr;
+};
+
+}  // namespace fh

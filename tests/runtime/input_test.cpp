@@ -1,0 +1,208 @@
+// Pointer and keyboard input in the window: a press on a button reaches the button and never the
+// joystick, a press elsewhere drives the stick in canvas pixels, an ad on screen takes every press, and
+// the keys stand in for the stick.
+
+#include "runtime/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ads.h"
+#include "platform/world.h"
+
+namespace fh {
+namespace {
+
+const Vec2 kWindow(540.0f, 960.0f);
+
+Rect& stretch(Object& object) {
+  Rect& rect = object.add<Rect>();
+  rect.anchor_min = Vec2(0.0f);
+  rect.anchor_max = Vec2(1.0f);
+  rect.size = Vec2(0.0f);
+  return rect;
+}
+
+// A canvas with the full-screen joystick under a button in the top left quarter (window 0..270 x 0..480).
+struct Hud {
+  World world;
+  Joystick* stick = nullptr;
+  Button* button = nullptr;
+  int clicks = 0;
+  Input input{world};
+
+  Hud() {
+    Object& canvas = world.create("Canvas");
+    canvas.add<Canvas>();
+    Object& area = world.create("Joystick", &canvas.transform());
+    stretch(area);
+    area.add<Image>();
+    Object& background = world.create("Background", &area.transform());
+    background.add<Rect>().size = Vec2(300.0f);
+    world.create("Handle", &background.transform()).add<Rect>();
+    stick = &area.add<Joystick>();
+
+    Object& press = world.create("Button", &canvas.transform());
+    Rect& rect = press.add<Rect>();
+    rect.anchor_min = rect.anchor_max = rect.pivot = Vec2(0.0f, 1.0f);
+    rect.size = Vec2(540.0f, 960.0f);
+    press.add<Image>();
+    button = &press.add<Button>();
+    button->on_click = [this] { ++clicks; };
+    input.set_window(kWindow);
+    world.step(1.0 / 60);
+  }
+
+  void mouse(Uint32 type, Vec2 at, Uint32 which = 0) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.which = which;
+      event.motion.x = static_cast<Sint32>(at.x);
+      event.motion.y = static_cast<Sint32>(at.y);
+    } else {
+      event.button.which = which;
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.x = static_cast<Sint32>(at.x);
+      event.button.y = static_cast<Sint32>(at.y);
+    }
+    input.handle(event);
+  }
+
+  void finger(Uint32 type, SDL_FingerID id, Vec2 at) {
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.fingerId = id;
+    event.tfinger.x = at.x / kWindow.x;
+    event.tfinger.y = at.y / kWindow.y;
+    input.handle(event);
+  }
+
+  void key(SDL_Keycode code, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.sym = code;
+    input.handle(event);
+  }
+};
+
+TEST(Input, APressOnAButtonReachesTheButtonAndNotTheJoystick) {
+  Hud hud;
+  hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
+  EXPECT_FALSE(hud.stick->dragging());
+  hud.mouse(SDL_MOUSEMOTION, {200, 300});
+  EXPECT_FALSE(hud.stick->dragging());
+  EXPECT_EQ(hud.clicks, 0) << "a press clicks on release, not on the way down";
+  hud.mouse(SDL_MOUSEBUTTONUP, {200, 300});
+  EXPECT_EQ(hud.clicks, 1);
+  EXPECT_FALSE(hud.stick->dragging());
+
+  // Lifted outside the button: no click, and the stick still never saw the drag.
+  hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
+  hud.mouse(SDL_MOUSEMOTION, {400, 800});
+  hud.mouse(SDL_MOUSEBUTTONUP, {400, 800});
+  EXPECT_EQ(hud.clicks, 1);
+  EXPECT_FALSE(hud.stick->dragging());
+
+  // A button that is not interactable lets the press through to the stick.
+  hud.button->interactable = false;
+  hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
+  EXPECT_TRUE(hud.stick->dragging());
+  hud.mouse(SDL_MOUSEBUTTONUP, {100, 100});
+  EXPECT_EQ(hud.clicks, 1);
+}
+
+TEST(Input, APressElsewhereDrivesTheJoystickInCanvasPixels) {
+  Hud hud;
+  // Window (400, 800) of 540x960 is canvas (800, 320): twice as large, origin at the bottom left.
+  hud.mouse(SDL_MOUSEBUTTONDOWN, {400, 800});
+  ASSERT_TRUE(hud.stick->dragging());
+  EXPECT_FLOAT_EQ(hud.stick->centre().x, 800.0f);
+  EXPECT_FLOAT_EQ(hud.stick->centre().y, 320.0f);
+  // Up the screen is +y on the stick.
+  hud.mouse(SDL_MOUSEMOTION, {400, 770});
+  EXPECT_NEAR(hud.stick->direction().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(hud.stick->direction().y, 60.0f / hud.stick->handle_range, 1e-5f);
+  hud.mouse(SDL_MOUSEBUTTONUP, {400, 770});
+  EXPECT_FALSE(hud.stick->dragging());
+  EXPECT_EQ(hud.clicks, 0);
+}
+
+TEST(Input, FingersDriveThePointerAndTouchMadeMouseEventsAreSkipped) {
+  Hud hud;
+  hud.finger(SDL_FINGERDOWN, 7, {400, 800});
+  ASSERT_TRUE(hud.stick->dragging());
+  // SDL's mouse copy of the touch, and a second finger, change nothing.
+  hud.mouse(SDL_MOUSEBUTTONUP, {400, 800}, SDL_TOUCH_MOUSEID);
+  hud.finger(SDL_FINGERUP, 8, {100, 100});
+  EXPECT_TRUE(hud.stick->dragging());
+  hud.finger(SDL_FINGERUP, 7, {400, 800});
+  EXPECT_FALSE(hud.stick->dragging());
+
+  hud.finger(SDL_FINGERDOWN, 9, {100, 100});
+  hud.finger(SDL_FINGERUP, 9, {110, 110});
+  EXPECT_EQ(hud.clicks, 1);
+}
+
+TEST(Input, WhileAnAdShowsOnlyItsCloseControlAnswers) {
+  Hud hud;
+  Ads& ads = hud.world.service<Ads>();
+  auto ad = ads.make_interstitial(std::string(Ads::kTestInterstitialUnit));
+  ad->load(AdRequest{});
+  for (int i = 0; i < 120 && !ad->is_loaded(); ++i) hud.world.step(1.0 / 60);
+  ASSERT_TRUE(ad->is_loaded());
+  ad->show();
+  for (int i = 0; i < 10 && !ads.showing(); ++i) hud.world.step(1.0 / 60);
+  ASSERT_TRUE(ads.showing());
+
+  hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
+  hud.mouse(SDL_MOUSEBUTTONUP, {100, 100});
+  hud.mouse(SDL_MOUSEBUTTONDOWN, {300, 800});
+  hud.key(SDLK_UP, true);
+  EXPECT_EQ(hud.clicks, 0);
+  EXPECT_FALSE(hud.stick->dragging());
+  EXPECT_EQ(hud.stick->axis_input(), Vec2(0.0f));
+  hud.mouse(SDL_MOUSEBUTTONUP, {300, 800});
+  EXPECT_TRUE(ads.showing());
+
+  // The close control is in the top right corner: 40 reference pixels in, 140 across (20 and 70 here).
+  hud.mouse(SDL_MOUSEBUTTONDOWN, {kWindow.x - 50, 50});
+  hud.mouse(SDL_MOUSEBUTTONUP, {kWindow.x - 50, 50});
+  EXPECT_FALSE(ads.showing());
+  EXPECT_EQ(hud.clicks, 0);
+}
+
+TEST(Input, KeysStandInForTheStickAndEscapePauses) {
+  struct Case {
+    SDL_Keycode key;
+    Vec2 axis;
+  };
+  const Case cases[] = {{SDLK_UP, {0, 1}},    {SDLK_w, {0, 1}},  {SDLK_DOWN, {0, -1}}, {SDLK_s, {0, -1}},
+                        {SDLK_LEFT, {-1, 0}}, {SDLK_a, {-1, 0}}, {SDLK_RIGHT, {1, 0}}, {SDLK_d, {1, 0}}};
+  Hud hud;
+  for (const Case& c : cases) {
+    hud.key(c.key, true);
+    EXPECT_EQ(hud.stick->axis_input(), c.axis) << SDL_GetKeyName(c.key);
+    hud.key(c.key, false);
+    EXPECT_EQ(hud.stick->axis_input(), Vec2(0.0f)) << SDL_GetKeyName(c.key);
+  }
+  // Two keys at once make a diagonal, clamped to length 1.
+  hud.key(SDLK_UP, true);
+  hud.key(SDLK_RIGHT, true);
+  EXPECT_NEAR(glm::length(hud.stick->axis_input()), 1.0f, 1e-5f);
+  EXPECT_GT(hud.stick->axis_input().x, 0.0f);
+  EXPECT_GT(hud.stick->axis_input().y, 0.0f);
+
+  hud.world.clock().set_time_scale(0.5f);
+  hud.key(SDLK_ESCAPE, true);
+  hud.key(SDLK_ESCAPE, false);
+  EXPECT_TRUE(hud.input.paused());
+  EXPECT_EQ(hud.world.clock().time_scale(), 0.0f);
+  hud.key(SDLK_ESCAPE, true);
+  EXPECT_FALSE(hud.input.paused());
+  EXPECT_EQ(hud.world.clock().time_scale(), 0.5f) << "the pause gives back the scale it found";
+}
+
+}  // namespace
+}  // namespace fh

@@ -1,0 +1,182 @@
+// UI layout: rectangles by anchors, canvases scaled to the window by height, drawing order by canvas
+// order, and the shipped game scene fitting a phone-shaped window at two sizes.
+
+#include "runtime/ui_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/game_scene.h"
+#include "platform/template.h"
+#include "platform/world.h"
+
+namespace fh {
+namespace {
+
+Box box_of(Vec2 min, Vec2 max) {
+  Box box;
+  box.min = min;
+  box.max = max;
+  return box;
+}
+
+// Rect is a component (not copyable), so cases hold its fields.
+struct RectFields {
+  Vec2 anchor_min, anchor_max, pivot, offset, size;
+};
+
+Box layout_of(const RectFields& f, const Box& parent) {
+  Rect rect;
+  rect.anchor_min = f.anchor_min;
+  rect.anchor_max = f.anchor_max;
+  rect.pivot = f.pivot;
+  rect.offset = f.offset;
+  rect.size = f.size;
+  return layout(rect, parent);
+}
+
+void expect_box(const Box& actual, const Box& expected, const std::string& what) {
+  EXPECT_NEAR(actual.min.x, expected.min.x, 1e-3f) << what;
+  EXPECT_NEAR(actual.min.y, expected.min.y, 1e-3f) << what;
+  EXPECT_NEAR(actual.max.x, expected.max.x, 1e-3f) << what;
+  EXPECT_NEAR(actual.max.y, expected.max.y, 1e-3f) << what;
+}
+
+TEST(UiLayout, PlacesRectsByAnchorsPivotAndOffset) {
+  // A parent that does not start at the origin, so a box forgetting the parent's corner shows.
+  const Box parent = box_of({100.0f, 200.0f}, {500.0f, 1000.0f});
+  struct Case {
+    const char* name;
+    RectFields rect;
+    Box expected;
+  };
+  const Case cases[] = {
+      {"centred, fixed size", RectFields{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}},
+       box_of({250, 575}, {350, 625})},
+      {"top right corner, pivot there, pushed in", RectFields{{1, 1}, {1, 1}, {1, 1}, {-10, -20}, {80, 40}},
+       box_of({410, 940}, {490, 980})},
+      {"stretched over the parent less a margin", RectFields{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {40, 100}},
+       box_of({120, 250}, {480, 950})},
+      {"stretched across the bottom, fixed height", RectFields{{0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 120}},
+       box_of({100, 230}, {500, 350})},
+      {"left half, pivot at the left edge", RectFields{{0, 0}, {0.5f, 1}, {0, 0.5f}, {5, 0}, {0, 0}},
+       box_of({105, 200}, {305, 1000})},
+  };
+  for (const Case& c : cases) expect_box(layout_of(c.rect, parent), c.expected, c.name);
+}
+
+TEST(UiLayout, ScalesByHeightAndConvertsWindowPoints) {
+  const Vec2 reference(1080.0f, 1920.0f);
+  struct Case {
+    Vec2 window;
+    float scale;
+    float canvas_width;
+  };
+  for (const Case& c : {Case{{540, 960}, 0.5f, 1080.0f}, Case{{1080, 1920}, 1.0f, 1080.0f},
+                        Case{{960, 960}, 0.5f, 1920.0f}}) {
+    const std::string what = std::to_string(c.window.x) + "x" + std::to_string(c.window.y);
+    EXPECT_FLOAT_EQ(ui_scale(c.window, reference), c.scale) << what;
+    expect_box(canvas_box(c.window, reference), box_of({0, 0}, {c.canvas_width, 1920}), what);
+    // The window's top left is the canvas's top left; y runs the other way.
+    const Vec2 top_left = window_to_canvas({0, 0}, c.window, c.scale);
+    EXPECT_FLOAT_EQ(top_left.x, 0.0f) << what;
+    EXPECT_FLOAT_EQ(top_left.y, 1920.0f) << what;
+    const Vec2 bottom_right = window_to_canvas(c.window, c.window, c.scale);
+    EXPECT_FLOAT_EQ(bottom_right.x, c.canvas_width) << what;
+    EXPECT_FLOAT_EQ(bottom_right.y, 0.0f) << what;
+    // A box near the canvas's bottom left lands near the window's bottom left, min at its top left.
+    const Box on_window = canvas_to_window(box_of({0, 0}, {100, 200}), c.window, c.scale);
+    expect_box(on_window, box_of({0, c.window.y - 200 * c.scale}, {100 * c.scale, c.window.y}), what);
+  }
+}
+
+// Two overlapping full-screen buttons on canvases of different order, plus things that must not show.
+struct Screens {
+  World world;
+  Button* low = nullptr;
+  Button* high = nullptr;
+
+  Screens() {
+    low = &add_screen("Low", 1);
+    high = &add_screen("High", 5);
+    Object& hidden = world.create("Hidden", &low->object().transform().parent()->object().transform());
+    hidden.add<Rect>();
+    hidden.set_active(false);
+    world.create("Under hidden", &hidden.transform()).add<Rect>();
+    add_screen("Off", 9).object().transform().parent()->object().set_active(false);
+    world.step(1.0 / 60);
+  }
+
+  Button& add_screen(const std::string& name, int order) {
+    Object& canvas = world.create(name);
+    canvas.add<Canvas>().sort_order = order;
+    Object& button = world.create(name + " button", &canvas.transform());
+    Rect& rect = button.add<Rect>();
+    rect.anchor_min = Vec2(0.0f);
+    rect.anchor_max = Vec2(1.0f);
+    rect.size = Vec2(0.0f);
+    button.add<Image>();
+    return button.add<Button>();
+  }
+};
+
+TEST(UiLayout, DrawsCanvasesByOrderAndSkipsInactiveObjects) {
+  Screens screens;
+  const std::vector<UiElement> elements = layout_ui(screens.world, {540, 960});
+  // High is made second but has the higher order; Hidden, what is under it and the inactive canvas never
+  // show.
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].object, &screens.low->object());
+  EXPECT_EQ(elements[1].object, &screens.high->object());
+  expect_box(elements[1].box, box_of({0, 0}, {1080, 1920}), "full-screen button");
+  EXPECT_FLOAT_EQ(elements[1].scale, 0.5f);
+}
+
+TEST(UiLayout, HitTestingPicksTheTopmostInteractableButton) {
+  Screens screens;
+  const Vec2 window(540, 960);
+  const Vec2 point(100, 100);
+  const UiElement* hit = hit_button(layout_ui(screens.world, window), point, window);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &screens.high->object());
+
+  screens.high->interactable = false;
+  auto elements = layout_ui(screens.world, window);
+  hit = hit_button(elements, point, window);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &screens.low->object());
+
+  screens.low->set_enabled(false);
+  elements = layout_ui(screens.world, window);
+  EXPECT_EQ(hit_button(elements, point, window), nullptr);
+  EXPECT_EQ(hit_button(elements, Vec2(-5, 100), window), nullptr);
+}
+
+TEST(UiLayout, ShippedGameSceneFitsTheWindow) {
+  for (const Vec2 window : {Vec2(540, 960), Vec2(1080, 1920)}) {
+    World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+    world.set_scene_builder(app::build_game_scene);
+    world.step(1.0 / 60);
+    // Every screen, shown or not: the shop and the end-of-level screens must fit as well as the HUD.
+    const std::vector<UiElement> elements = layout_ui(world, window, true);
+    ASSERT_FALSE(elements.empty()) << "the game scene has no UI";
+    int buttons = 0;
+    for (const UiElement& e : elements) {
+      const Box on_window = canvas_to_window(e.box, window, e.scale);
+      const std::string what =
+          e.object->path() + " at " + std::to_string(window.x) + "x" + std::to_string(window.y);
+      EXPECT_GE(on_window.min.x, -0.5f) << what;
+      EXPECT_GE(on_window.min.y, -0.5f) << what;
+      EXPECT_LE(on_window.max.x, window.x + 0.5f) << what;
+      EXPECT_LE(on_window.max.y, window.y + 0.5f) << what;
+      EXPECT_GE(e.box.size().x, 0.0f) << what;
+      EXPECT_GE(e.box.size().y, 0.0f) << what;
+      buttons += e.object->get<Button>() ? 1 : 0;
+    }
+    EXPECT_GT(buttons, 0) << "the game scene has no button";
+  }
+}
+
+}  // namespace
+}  // namespace fh
