@@ -1,0 +1,94 @@
+// Screenshots of the real game under Xvfb, as a player would see it: the first level shows the ground, a
+// crop and the HUD's white text, and a moment after the bot's first sale looks different.
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fieldhop_process.h"
+
+namespace fh {
+namespace {
+
+using test::TempDir;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+
+  int count_near(float r, float g, float b, float tolerance) const {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+      n += std::abs(rgb[i] / 255.0f - r) < tolerance && std::abs(rgb[i + 1] / 255.0f - g) < tolerance &&
+           std::abs(rgb[i + 2] / 255.0f - b) < tolerance;
+    return n;
+  }
+};
+
+Picture load(const std::filesystem::path& file) {
+  Picture p;
+  int channels = 0;
+  unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
+  if (!data) return p;
+  p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
+  stbi_image_free(data);
+  return p;
+}
+
+// Runs fieldhop under a virtual screen; its output goes to `log`. The paths are our own temporary ones,
+// free of quotes.
+int shoot(const std::string& args, const std::filesystem::path& log) {
+  const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' '" + std::string(FIELDHOP_BINARY) +
+                              "' " + args + " > '" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string text_of(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Screenshot, TheFirstLevelAndAMomentAfterASale) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir dir;
+  const auto first = dir.path() / "first.png";
+  const auto later = dir.path() / "later.png";
+  const auto log = dir.path() / "log.txt";
+  ASSERT_EQ(
+      shoot("--screenshot '" + first.string() + "' --frames 60 --seed 1 --data-dir '" + dir.arg("a") + "'",
+            log),
+      0)
+      << text_of(log);
+  // The bot is stopped by the frame count long before its level ends; that exit is expected.
+  shoot("--screenshot '" + later.string() + "' --frames 700 --autoplay --seed 1 --data-dir '" + dir.arg("b") +
+            "'",
+        log);
+  ASSERT_TRUE(std::filesystem::exists(later)) << text_of(log);
+
+  const Picture a = load(first);
+  ASSERT_EQ(a.width, 540);
+  ASSERT_EQ(a.height, 960);
+  const int pixels = a.width * a.height;
+  EXPECT_GT(a.count_near(0.36f, 0.62f, 0.25f, 0.2f), pixels / 50) << "the grass";
+  EXPECT_GT(a.count_near(0.86f, 0.12f, 0.16f, 0.2f), 200) << "strawberries";
+  EXPECT_GT(a.count_near(1.0f, 1.0f, 1.0f, 0.02f), 100) << "the HUD's white text";
+
+  const Picture b = load(later);
+  ASSERT_EQ(b.rgb.size(), a.rgb.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) differ += std::abs(a.rgb[i] - b.rgb[i]) > 24;
+  EXPECT_GT(differ, a.rgb.size() / 10) << "the harvester has moved on and the field has changed";
+}
+
+}  // namespace
+}  // namespace fh
