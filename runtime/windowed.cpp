@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/render/scene_renderer.h"
 #include "runtime/headless.h"
 #include "runtime/input.h"
@@ -163,6 +164,7 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     int width = 0, height = 0;
     window.drawable_size(width, height);
     renderer.set_viewport(width, height);
+    world.service<Screen>().set_size(width, height);
 
     const auto now = Steady::now();
     if (run.frames)

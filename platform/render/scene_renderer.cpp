@@ -380,14 +380,8 @@ void SceneRenderer::render() {
   }
   gl_->warned_no_camera = false;
 
-  // The world is left-handed (+z forward, +y up), so the view and projection are the left-handed ones.
-  const Transform& eye = camera->transform();
-  const Vec3 position = eye.position();
-  const glm::mat4 view = glm::lookAtLH(position, position + eye.forward(), eye.up());
-  const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-  const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(camera->field_of_view), aspect,
-                                                     camera->near_plane, camera->far_plane);
-  const glm::mat4 view_projection = projection * view;
+  const glm::mat4 view_projection =
+      camera->view_projection(static_cast<float>(width_) / static_cast<float>(height_));
 
   glEnable(GL_DEPTH_TEST);
   // Planes are seen from both sides and scaled meshes may be mirrored: no culling.
