@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/ads.h"
+#include "platform/gui.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "runtime/input.h"
@@ -138,6 +139,14 @@ void UiRenderer::after_gui() {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   draw_canvases();
+  // The immediate-mode labels of this frame's GUI pass, in screen pixels from the top left.
+  for (const Gui::Label& line : world_.service<Gui>().labels()) {
+    Box box;
+    box.min = line.position;
+    box.max = line.position + line.size;
+    draw_text(*ImGui::GetBackgroundDrawList(), font_, line.font_size, box, Label::Align::Left, line.colour,
+              line.text);
+  }
   if (world_.service<Ads>().showing()) draw_ad();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
