@@ -89,6 +89,22 @@ void draw_shape(ImDrawList& list, const std::string& shape, const Box& box, Colo
   }
 }
 
+// An element whose animator has just started a state pops: it swells by a fifth and settles back over a
+// third of a second, which is what the coin's "Coin" state is for.
+Box animated(const Object& object, Box box) {
+  const Animator* animator = object.get<Animator>();
+  if (!animator || !animator->active_and_enabled() || animator->state().empty()) return box;
+  constexpr double kPopSeconds = 0.33;
+  const double age = object.world().clock().time() - animator->started_at();
+  if (age < 0.0 || age >= kPopSeconds) return box;
+  const float grow = 0.2f * static_cast<float>(std::sin(age / kPopSeconds * 3.14159265358979));
+  const Vec2 centre = (box.min + box.max) * 0.5f;
+  const Vec2 half = box.size() * 0.5f * (1.0f + grow);
+  box.min = centre - half;
+  box.max = centre + half;
+  return box;
+}
+
 void draw_text(ImDrawList& list, ImFont* font, float pixels, const Box& box, Label::Align align,
                Colour colour, const std::string& text) {
   const ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, 0.0f, text.c_str());
@@ -156,8 +172,8 @@ void UiRenderer::draw_canvases() {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   const Vec2 window(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
   for (const UiElement& element : layout_ui(world_, window)) {
-    const Box box = canvas_to_window(element.box, window, element.scale);
     const Object& object = *element.object;
+    const Box box = animated(object, canvas_to_window(element.box, window, element.scale));
     if (const Image* image = object.get<Image>(); image && image->active_and_enabled()) {
       Colour colour = image->colour;
       std::string shape = "rect";
