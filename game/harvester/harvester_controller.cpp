@@ -13,7 +13,6 @@ namespace fh::game {
 namespace {
 
 constexpr float kTurnFactor = 30.0f;
-constexpr float kTurnThreshold = 0.01f;
 constexpr float kDriveThreshold = 0.15f;
 constexpr float kWheelDegrees = 1000.0f;
 constexpr float kStandSeconds = 0.6f;
@@ -58,8 +57,7 @@ void HarvesterController::on_fixed_step() {
   const float m = glm::dot(stick, stick);
   const float dt = world().clock().delta();
 
-  if (m > kTurnThreshold)
-    TurnTowardStick(transform(), stick, m, rotationSpeed, kTurnFactor, dt, direction, currentVel);
+  TurnTowardStick(transform(), stick, m, rotationSpeed, kTurnFactor, dt, direction, currentVel);
 
   if (m > kDriveThreshold) {
     rb->set_kinematic(false);

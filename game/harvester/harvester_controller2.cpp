@@ -8,7 +8,6 @@ namespace fh::game {
 namespace {
 
 constexpr float kTurnFactor = 20.0f;
-constexpr float kTurnThreshold = 0.01f;
 constexpr float kDriveThreshold = 0.1f;
 
 }  // namespace
@@ -25,8 +24,7 @@ void HarvesterController2::on_fixed_step() {
   const Vec2 stick = joystick->direction();
   const float m = glm::dot(stick, stick);
   const float dt = world().clock().delta();
-  if (m > kTurnThreshold)
-    TurnTowardStick(transform(), stick, m, rotationSpeed, kTurnFactor, dt, direction, currentVel);
+  TurnTowardStick(transform(), stick, m, rotationSpeed, kTurnFactor, dt, direction, currentVel);
   if (m > kDriveThreshold) {
     const Vec3 f = transform().forward();
     // Once per step and not scaled by time: this drive's speeds are per step.

@@ -28,6 +28,7 @@ Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, flo
 
 void TurnTowardStick(Transform& harvester, Vec2 stick, float m, float rotationSpeed, float turnFactor,
                      float dt, Vec3& direction, Vec3& currentVel) {
+  if (m <= kTurnBand) return;
   direction = glm::normalize(Vec3(stick.x, 0.0f, stick.y));
   const Vec3 f = harvester.forward();
   const float maxSpeed = m * (rotationSpeed * dt) * (glm::length(f - direction) * turnFactor);

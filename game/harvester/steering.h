@@ -11,9 +11,12 @@ namespace fh::game {
 /// Never overshoots: a result past the target is the target, with the velocity cleared.
 Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed, float deltaTime);
 
+/// A stick pushed less than this (squared length) turns nothing: both drives share the band.
+inline constexpr float kTurnBand = 0.01f;
+
 /// One step of turning `harvester` toward the stick `stick` (of squared length `m`): `direction` becomes
 /// the stick's level direction and the heading swings toward it, fastest when it must turn furthest.
-/// `turnFactor` scales how fast.
+/// `turnFactor` scales how fast. Inside the turn band nothing changes.
 void TurnTowardStick(Transform& harvester, Vec2 stick, float m, float rotationSpeed, float turnFactor,
                      float dt, Vec3& direction, Vec3& currentVel);
 

@@ -16,8 +16,7 @@ using test::journal;
 
 // A started first level on an empty store, with `sold` items sold.
 std::unique_ptr<World> level_with_sold(float sold) {
-  auto world = test::game_world();
-  world->step(test::kFrame);
+  auto world = test::started_game();
   LevelManager::Instance()->collectionCount = sold;
   return world;
 }

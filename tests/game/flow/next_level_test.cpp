@@ -24,8 +24,7 @@ using test::journal;
 
 // The first level completed on an empty store, the win canvas up.
 std::unique_ptr<World> completed_first_level() {
-  auto world = test::game_world();
-  world->step(test::kFrame);
+  auto world = test::started_game();
   LevelManager::Instance()->collectionCount = 40;
   GameManager::Instance()->LevelCompleted(40);
   test::step_frames(*world, 125);
@@ -84,14 +83,17 @@ TEST(NextLevel, TheWaterTravelsHalfASecondFasterThanTheDeck) {
 TEST(NextLevel, ThreeAdvancesMoveEveryAnchor300AndWrapTheFieldTemplates) {
   auto world = completed_first_level();
   GameplayCamera& camera = *GameplayCamera::Instance();
-  const std::vector<Transform*> anchors = {
-      camera.ShopOutPosition.get(),           camera.ShopPosition.get(),
-      camera.upgradeOutPosition.get(),        camera.upgradeInPosition.get(),
-      UpgradeShop::Instance()->upgradeShopIn.get(), UpgradeShop::Instance()->upgradeShopOut.get(),
-      HarvesterShop::Instance()->harvesterShopOut.get(), HarvesterShop::Instance()->harvesterShopIn.get(),
-      References::Instance()->shopHarvesterPosition.get(),
-      &EffectsManager::Instance()->speedUpgradeEffect->transform(),
-      &EffectsManager::Instance()->spikeUpgradeEffect->transform()};
+  const std::vector<Transform*> anchors = {camera.ShopOutPosition.get(),
+                                           camera.ShopPosition.get(),
+                                           camera.upgradeOutPosition.get(),
+                                           camera.upgradeInPosition.get(),
+                                           UpgradeShop::Instance()->upgradeShopIn.get(),
+                                           UpgradeShop::Instance()->upgradeShopOut.get(),
+                                           HarvesterShop::Instance()->harvesterShopOut.get(),
+                                           HarvesterShop::Instance()->harvesterShopIn.get(),
+                                           References::Instance()->shopHarvesterPosition.get(),
+                                           &EffectsManager::Instance()->speedUpgradeEffect->transform(),
+                                           &EffectsManager::Instance()->spikeUpgradeEffect->transform()};
   std::vector<float> before;
   for (Transform* anchor : anchors) before.push_back(anchor->position().x);
 
@@ -102,7 +104,8 @@ TEST(NextLevel, ThreeAdvancesMoveEveryAnchor300AndWrapTheFieldTemplates) {
     test::step_frames(*world, 190);
     UserPrefs::Instance().LevelIndex() += 1;  // as each level's completion would
   }
-  EXPECT_EQ(fields, (std::vector<std::string>{"Farm 1", "Farm 2", "Farm 0"})) << "three templates, then again";
+  EXPECT_EQ(fields, (std::vector<std::string>{"Farm 1", "Farm 2", "Farm 0"}))
+      << "three templates, then again";
   EXPECT_EQ(LevelManager::Instance()->increase, 300);
   for (std::size_t i = 0; i < anchors.size(); ++i)
     EXPECT_NEAR(anchors[i]->position().x, before[i] + 300.0f, 1e-3f) << anchors[i]->object().name();

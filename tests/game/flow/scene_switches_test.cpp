@@ -12,14 +12,8 @@
 namespace fh::game {
 namespace {
 
-std::unique_ptr<World> started() {
-  auto world = test::game_world();
-  world->step(test::kFrame);
-  return world;
-}
-
 TEST(References, CameraSwitchesSwapAndTwiceComeBack) {
-  auto world = started();
+  auto world = test::started_game();
   References& refs = *References::Instance();
   struct Switch {
     void (References::*call)();
@@ -41,7 +35,7 @@ TEST(References, CameraSwitchesSwapAndTwiceComeBack) {
 }
 
 TEST(UIManager, EachSwitchShowsAndHidesItsOwnScreen) {
-  auto world = started();
+  auto world = test::started_game();
   UIManager& ui = *UIManager::Instance();
   struct Screen {
     void (UIManager::*show)(bool);
@@ -62,7 +56,7 @@ TEST(UIManager, EachSwitchShowsAndHidesItsOwnScreen) {
 }
 
 TEST(LevelManager, ChangeParentMovesEveryPooledItemOntoTheHarvesterKeepingItsPlace) {
-  auto world = started();
+  auto world = test::started_game();
   Transform& pool = *References::Instance()->poolingSystem;
   Object& a = world->create("CollectionCorn Animated", &pool);
   Object& b = world->create("CollectedPumpkin Animated", &pool);

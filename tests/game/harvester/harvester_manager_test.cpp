@@ -17,13 +17,6 @@
 namespace fh::game {
 namespace {
 
-// The game scene after its first frame, with the equipped harvester current.
-std::unique_ptr<World> started(std::unique_ptr<PrefStore> prefs = nullptr) {
-  auto world = test::game_world(std::move(prefs));
-  world->step(test::kFrame);
-  return world;
-}
-
 Object& spawn_inactive(World& world, int catalogueIndex) {
   const auto tpl = ShopData::Data()->harvestersData[static_cast<std::size_t>(catalogueIndex)].LoadHarvester();
   Spawn spawn;
@@ -32,7 +25,7 @@ Object& spawn_inactive(World& world, int catalogueIndex) {
 }
 
 TEST(HarvesterManager, TheNewestEnabledHarvesterIsCurrentWhileTheOldOneStillExists) {
-  auto world = started();
+  auto world = test::started_game();
   HarvesterManager* first = HarvesterManager::Instance();
   ASSERT_NE(first, nullptr);
 
@@ -52,7 +45,7 @@ TEST(HarvesterManager, TheNewestEnabledHarvesterIsCurrentWhileTheOldOneStillExis
 TEST(HarvesterManager, EnablingPointsTheCameraUnlessTheHarvesterShopIsShown) {
   for (const bool shopShown : {false, true}) {
     SCOPED_TRACE(shopShown ? "harvester shop shown" : "harvester shop hidden");
-    auto world = started();
+    auto world = test::started_game();
     GameplayCamera& camera = *GameplayCamera::Instance();
     const Ref<Transform> before = camera.targetHarvester;
     camera.follow = false;
@@ -76,7 +69,7 @@ TEST(HarvesterManager, EnablingPointsTheCameraUnlessTheHarvesterShopIsShown) {
 }
 
 TEST(HarvesterManager, ActivateMeshSwitchesTheBodyOnlyAndActivateCollidersTheFrame) {
-  auto world = started();
+  auto world = test::started_game();
   HarvesterManager& harvester = *HarvesterManager::Instance();
   harvester.ActivateMesh(false);
   for (const auto& mesh : harvester.Meshes) EXPECT_FALSE(mesh->enabled());
@@ -92,7 +85,7 @@ TEST(HarvesterManager, ActivateMeshSwitchesTheBodyOnlyAndActivateCollidersTheFra
 }
 
 TEST(HarvesterManager, SellPointerShowsTurnedTowardTheCollectionPointAndHides) {
-  auto world = started();
+  auto world = test::started_game();
   HarvesterManager& harvester = *HarvesterManager::Instance();
   EXPECT_FALSE(harvester.arrowPointer->active_self());
   harvester.ShowSellPointer();
@@ -112,7 +105,7 @@ TEST(HarvesterManager, SellPointerShowsTurnedTowardTheCollectionPointAndHides) {
 }
 
 TEST(SetTruckMeshSize, SpikeTakesTheStoredSizeOnItsXAxisOnly) {
-  auto world = started(test::store_with({{"HarvesterspikeSize", 1.3f}}));
+  auto world = test::started_game(test::store_with({{"HarvesterspikeSize", 1.3f}}));
   const Transform& spike = *HarvesterManager::Instance()->transform().find("Spike");
   EXPECT_EQ(spike.local_scale(), Vec3(1.3f, 1.0f, 1.0f));
 
@@ -127,7 +120,7 @@ TEST(SetTruckMeshSize, SpikeTakesTheStoredSizeOnItsXAxisOnly) {
 }
 
 TEST(CollectionStack, CapacityIsTheSlotCountAndSlotsGiveTheItemPose) {
-  auto world = started();
+  auto world = test::started_game();
   CollectionStack& stack = *HarvesterManager::Instance()->CollectionCenter;
   EXPECT_EQ(stack.Capacity(), 20);
   EXPECT_EQ(stack.CurrentIndex(), -1);

@@ -11,12 +11,6 @@
 namespace fh::game {
 namespace {
 
-std::unique_ptr<World> started() {
-  auto world = test::game_world();
-  world->step(test::kFrame);
-  return world;
-}
-
 std::vector<bool> stars(const HUD& hud) {
   std::vector<bool> lit;
   for (const Ref<Object>& star : hud.collectionStars) lit.push_back(star->active_self());
@@ -33,7 +27,7 @@ TEST(HUD, ShowsTheBalancesFromTheFirstFrame) {
 }
 
 TEST(HUD, IncreaseCoinsAddsToTheProfileAndPlaysTheCoin) {
-  auto world = started();
+  auto world = test::started_game();
   HUD& hud = *HUD::Instance();
   hud.IncreaseCoins();
   EXPECT_EQ(UserPrefs::Instance().Coins(), 1);
@@ -46,7 +40,7 @@ TEST(HUD, IncreaseCoinsAddsToTheProfileAndPlaysTheCoin) {
 }
 
 TEST(HUD, CollectionLabelAndBar) {
-  auto world = started();
+  auto world = test::started_game();
   HUD& hud = *HUD::Instance();
   hud.IncreaseCollectionAmount(7);
   EXPECT_EQ(hud.collectionAmount->text, "7/20");
@@ -65,7 +59,7 @@ TEST(HUD, StarsFollowTheLevelBarBands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("fill " + std::to_string(c.fill));
-    auto world = started();
+    auto world = test::started_game();
     HUD& hud = *HUD::Instance();
     hud.levelProgress->set_fill_amount(c.fill);
     hud.StarsEnable();
@@ -74,7 +68,7 @@ TEST(HUD, StarsFollowTheLevelBarBands) {
 }
 
 TEST(HUD, AStarAboveTheReachedBandKeepsItsState) {
-  auto world = started();
+  auto world = test::started_game();
   HUD& hud = *HUD::Instance();
   hud.levelProgress->set_fill_amount(1.0f);
   hud.StarsEnable();
@@ -87,7 +81,7 @@ TEST(HUD, AStarAboveTheReachedBandKeepsItsState) {
 }
 
 TEST(HUD, LevelBarAnimatesOverASecondThenLightsItsStars) {
-  auto world = started();
+  auto world = test::started_game();
   HUD& hud = *HUD::Instance();
   hud.start_routine(hud.IncreaseLevelProgress(0.5f));
   EXPECT_EQ(hud.levelProgress->fill_amount(), 0.0f) << "the first step writes the start value";
@@ -100,7 +94,7 @@ TEST(HUD, LevelBarAnimatesOverASecondThenLightsItsStars) {
 }
 
 TEST(HUD, ATargetOfMinusOneDrainsTheBarAndPutsEveryStarOut) {
-  auto world = started();
+  auto world = test::started_game();
   HUD& hud = *HUD::Instance();
   hud.levelProgress->set_fill_amount(1.0f);
   hud.StarsEnable();
@@ -113,7 +107,7 @@ TEST(HUD, ATargetOfMinusOneDrainsTheBarAndPutsEveryStarOut) {
 }
 
 TEST(HUD, ResetCollectionProgressShowsZeroAndEmptiesTheBar) {
-  auto world = started();
+  auto world = test::started_game();
   HUD& hud = *HUD::Instance();
   hud.IncreaseCollectionBar(0.8f);
   hud.start_routine(hud.ResetCollectionProgress());

@@ -13,6 +13,12 @@ std::unique_ptr<World> game_world(std::unique_ptr<PrefStore> prefs) {
   return world;
 }
 
+std::unique_ptr<World> started_game(std::unique_ptr<PrefStore> prefs) {
+  auto world = game_world(std::move(prefs));
+  world->step(kFrame);
+  return world;
+}
+
 std::unique_ptr<PrefStore> store_with(const std::vector<std::pair<std::string, PrefStore::Value>>& entries) {
   auto store = PrefStore::open_in_memory();
   for (const auto& [key, value] : entries) {

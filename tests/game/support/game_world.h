@@ -20,6 +20,9 @@ inline constexpr double kFrame = 1.0 / 60.0;
 /// in-memory one when null). Nothing is built until the first step.
 std::unique_ptr<World> game_world(std::unique_ptr<PrefStore> prefs = nullptr);
 
+/// The game world after its first frame: the scene built, the level and the harvester made.
+std::unique_ptr<World> started_game(std::unique_ptr<PrefStore> prefs = nullptr);
+
 /// An in-memory store holding `entries`, for a profile as a player left it.
 std::unique_ptr<PrefStore> store_with(const std::vector<std::pair<std::string, PrefStore::Value>>& entries);
 
