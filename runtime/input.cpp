@@ -4,7 +4,6 @@
 
 #include "platform/ads.h"
 #include "platform/world.h"
-#include "runtime/ui_layout.h"
 
 namespace fh {
 namespace {
@@ -15,7 +14,7 @@ float stick_value(Sint16 value) {
 
 }  // namespace
 
-Input::Input(World& world) : world_(world) {}
+Input::Input(World& world) : world_(world), pointer_(world) {}
 
 Input::~Input() {
   for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
@@ -23,57 +22,6 @@ Input::~Input() {
 
 Joystick* Input::joystick() const {
   return world_.find<Joystick>();
-}
-
-Vec2 Input::joystick_point(Vec2 point) const {
-  Vec2 reference = kReferenceSize;
-  if (const Joystick* stick = joystick())
-    for (const Transform* t = &stick->object().transform(); t; t = t->parent())
-      if (const Canvas* canvas = t->object().get<Canvas>()) {
-        reference = canvas->reference_size;
-        break;
-      }
-  return window_to_canvas(point, window_, ui_scale(window_, reference));
-}
-
-void Input::pointer_down(Vec2 point) {
-  pressed_ = nullptr;
-  Ads& ads = world_.service<Ads>();
-  if (ads.showing()) {
-    capture_ = Capture::Ad;
-    const Vec2 at = window_to_canvas(point, window_, ui_scale(window_, kReferenceSize));
-    if (ad_close_box(canvas_box(window_, kReferenceSize)).contains(at)) ads.close_shown_ad();
-    return;
-  }
-  const std::vector<UiElement> elements = layout_ui(world_, window_);
-  if (const UiElement* hit = hit_button(elements, point, window_)) {
-    capture_ = Capture::Button;
-    pressed_ = hit->object->get<Button>();
-    return;
-  }
-  capture_ = Capture::Joystick;
-  if (Joystick* stick = joystick()) stick->pointer_down(joystick_point(point));
-}
-
-void Input::pointer_move(Vec2 point) {
-  if (capture_ != Capture::Joystick) return;
-  if (Joystick* stick = joystick()) stick->pointer_move(joystick_point(point));
-}
-
-void Input::pointer_up(Vec2 point) {
-  const Capture was = capture_;
-  capture_ = Capture::None;
-  by_finger_ = false;
-  if (was == Capture::Joystick) {
-    if (Joystick* stick = joystick()) stick->pointer_up();
-  } else if (was == Capture::Button && pressed_) {
-    // Lifted off the button: no press, as on a phone. The button may have moved or gone meanwhile.
-    const std::vector<UiElement> elements = layout_ui(world_, window_);
-    if (const UiElement* hit = hit_button(elements, point, window_);
-        hit && hit->object->get<Button>() == pressed_.get())
-      pressed_->click();
-  }
-  pressed_ = nullptr;
 }
 
 void Input::toggle_pause() {
@@ -124,32 +72,36 @@ void Input::handle(const SDL_Event& event) {
   const bool ad_showing = static_cast<bool>(world_.service<Ads>().showing());
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || held()) return;
-      pointer_down(Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+          pointer_.held())
+        return;
+      pointer_.down(Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID || by_finger_) return;
-      pointer_move(Vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+      pointer_.move(Vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || by_finger_ ||
-          !held())
+          !pointer_.held())
         return;
-      pointer_up(Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+      pointer_.up(Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
       break;
     case SDL_FINGERDOWN:
-      if (held()) return;
-      pointer_down(Vec2(event.tfinger.x, event.tfinger.y) * window_);
+      if (pointer_.held()) return;
+      pointer_.down(Vec2(event.tfinger.x, event.tfinger.y) * pointer_.window());
       by_finger_ = true;
       finger_ = event.tfinger.fingerId;
       break;
     case SDL_FINGERMOTION:
       if (by_finger_ && event.tfinger.fingerId == finger_)
-        pointer_move(Vec2(event.tfinger.x, event.tfinger.y) * window_);
+        pointer_.move(Vec2(event.tfinger.x, event.tfinger.y) * pointer_.window());
       break;
     case SDL_FINGERUP:
-      if (by_finger_ && event.tfinger.fingerId == finger_)
-        pointer_up(Vec2(event.tfinger.x, event.tfinger.y) * window_);
+      if (by_finger_ && event.tfinger.fingerId == finger_) {
+        pointer_.up(Vec2(event.tfinger.x, event.tfinger.y) * pointer_.window());
+        by_finger_ = false;
+      }
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/joystick.h"
 #include "platform/world.h"
 
 namespace fh {
@@ -109,14 +110,26 @@ Box ad_close_box(const Box& screen) {
   return box;
 }
 
-const UiElement* hit_button(const std::vector<UiElement>& elements, Vec2 point, Vec2 window) {
+Hit hit_test(const std::vector<UiElement>& elements, Vec2 point, Vec2 window) {
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    const Button* button = it->object->get<Button>();
-    if (button && button->interactable && button->active_and_enabled() &&
-        it->box.contains(window_to_canvas(point, window, it->scale)))
-      return &*it;
+    Object& object = *it->object;
+    const Image* image = object.get<Image>();
+    const bool target = (image && image->active_and_enabled()) || object.get<Button>();
+    if (!target || !it->box.contains(window_to_canvas(point, window, it->scale))) continue;
+
+    // The press is this element's now: it goes to the nearest button or stick at or above it on its canvas,
+    // and stops here when there is none.
+    const Object* root = it->canvas ? &it->canvas->object() : nullptr;
+    for (Transform* t = &object.transform(); t && &t->object() != root; t = t->parent()) {
+      if (Button* button = t->object().get<Button>()) {
+        if (!button->interactable || !button->active_and_enabled()) return Hit{Hit::Kind::Swallowed};
+        return Hit{Hit::Kind::Button, button};
+      }
+      if (Joystick* stick = t->object().get<Joystick>()) return Hit{Hit::Kind::Joystick, nullptr, stick};
+    }
+    return Hit{Hit::Kind::Swallowed};
   }
-  return nullptr;
+  return Hit{};
 }
 
 }  // namespace fh

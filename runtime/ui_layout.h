@@ -10,8 +10,12 @@
 
 namespace fh {
 
+class Joystick;
 class Object;
 class World;
+
+/// The default canvas the ad screen and a joystick outside any canvas are measured against.
+inline constexpr Vec2 kReferenceSize{1080.0f, 1920.0f};
 
 /// An axis-aligned box in canvas reference pixels, origin at the canvas's bottom left, y up.
 struct Box {
@@ -59,8 +63,32 @@ inline constexpr float kAdCloseSize = 140.0f;
 inline constexpr float kAdCloseMargin = 40.0f;
 Box ad_close_box(const Box& screen);
 
-/// The topmost element holding an active, enabled, interactable Button whose box holds `point` (a window
-/// point, origin top left, of a window of `window` pixels), or null.
-const UiElement* hit_button(const std::vector<UiElement>& elements, Vec2 point, Vec2 window);
+/// What a press at a window point lands on. A press goes to the topmost element under the point that takes
+/// presses (an enabled Image, whatever its alpha, or a Button; labels do not), then up through that
+/// element's parents on its canvas to the nearest Button or Joystick. Whatever takes presses stops them:
+/// nothing below a screen's backdrop, or below a button that cannot be pressed now, gets them.
+struct Hit {
+  enum class Kind {
+    /// Nothing under the point takes presses.
+    Nothing,
+    /// An interactable, enabled button on an active object.
+    Button,
+    /// The joystick's touch area, or something drawn on it (its background, its handle).
+    Joystick,
+    /// Something that takes presses and does nothing with them: a backdrop, or a button that is not
+    /// interactable or not enabled.
+    Swallowed,
+  };
+  Kind kind = Kind::Nothing;
+  /// The button that takes the press, for Kind::Button; null otherwise.
+  Button* button = nullptr;
+  /// The joystick that takes the drag, for Kind::Joystick; null otherwise.
+  Joystick* joystick = nullptr;
+};
+
+/// Where a press at `point` (a window point, origin top left, of a window of `window` pixels) lands among
+/// `elements` (as layout_ui gives them, drawing order). What it names lives in the world, not in
+/// `elements`, so the list may go once this returns.
+Hit hit_test(const std::vector<UiElement>& elements, Vec2 point, Vec2 window);
 
 }  // namespace fh

@@ -14,7 +14,6 @@
 #include "platform/gui.h"
 #include "platform/log.h"
 #include "platform/world.h"
-#include "runtime/input.h"
 #include "runtime/ui_layout.h"
 
 namespace fh {

@@ -10,19 +10,14 @@
 
 #include "platform/ads.h"
 #include "platform/world.h"
+#include "tests/runtime/stretch.h"
 
 namespace fh {
 namespace {
 
 const Vec2 kWindow(540.0f, 960.0f);
 
-Rect& stretch(Object& object) {
-  Rect& rect = object.add<Rect>();
-  rect.anchor_min = Vec2(0.0f);
-  rect.anchor_max = Vec2(1.0f);
-  rect.size = Vec2(0.0f);
-  return rect;
-}
+using test::stretch;
 
 // A canvas with the full-screen joystick under a button in the top left quarter (window 0..270 x 0..480).
 struct Hud {
@@ -105,10 +100,11 @@ TEST(Input, APressOnAButtonReachesTheButtonAndNotTheJoystick) {
   EXPECT_EQ(hud.clicks, 1);
   EXPECT_FALSE(hud.stick->dragging());
 
-  // A button that is not interactable lets the press through to the stick.
+  // A button that is not interactable still takes the press, and does nothing with it: the stick
+  // under it never sees it.
   hud.button->interactable = false;
   hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
-  EXPECT_TRUE(hud.stick->dragging());
+  EXPECT_FALSE(hud.stick->dragging());
   hud.mouse(SDL_MOUSEBUTTONUP, {100, 100});
   EXPECT_EQ(hud.clicks, 1);
 }

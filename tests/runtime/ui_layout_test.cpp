@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/game_scene.h"
@@ -133,24 +134,63 @@ TEST(UiLayout, DrawsCanvasesByOrderAndSkipsInactiveObjects) {
   EXPECT_FLOAT_EQ(elements[1].scale, 0.5f);
 }
 
-TEST(UiLayout, HitTestingPicksTheTopmostInteractableButton) {
-  Screens screens;
+TEST(UiLayout, APressLandsOnTheTopmostThingThatTakesPresses) {
   const Vec2 window(540, 960);
-  const Vec2 point(100, 100);
-  const UiElement* hit = hit_button(layout_ui(screens.world, window), point, window);
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->object, &screens.high->object());
-
-  screens.high->interactable = false;
-  auto elements = layout_ui(screens.world, window);
-  hit = hit_button(elements, point, window);
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->object, &screens.low->object());
-
-  screens.low->set_enabled(false);
-  elements = layout_ui(screens.world, window);
-  EXPECT_EQ(hit_button(elements, point, window), nullptr);
-  EXPECT_EQ(hit_button(elements, Vec2(-5, 100), window), nullptr);
+  const Vec2 on_screen(100, 100);
+  // Things drawn over the high button, on its canvas.
+  const auto cover = [](Screens& s, const char* name, bool image, bool label) -> Object& {
+    Object& over = s.world.create(name, s.high->object().transform().parent());
+    Rect& rect = over.add<Rect>();
+    rect.anchor_min = Vec2(0.0f);
+    rect.anchor_max = Vec2(1.0f);
+    rect.size = Vec2(0.0f);
+    if (image) over.add<Image>();
+    if (label) over.add<Label>().text = name;
+    return over;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Screens&)> change;
+    Vec2 point;
+    Hit::Kind kind;
+    Button* Screens::*button;  // the one pressed, for Hit::Kind::Button
+  };
+  const auto none = [](Screens&) {};
+  const Case cases[] = {
+      {"the top button", none, on_screen, Hit::Kind::Button, &Screens::high},
+      {"a top button that is not interactable swallows it", [](Screens& s) { s.high->interactable = false; },
+       on_screen, Hit::Kind::Swallowed, nullptr},
+      {"a disabled top button swallows it", [](Screens& s) { s.high->set_enabled(false); }, on_screen,
+       Hit::Kind::Swallowed, nullptr},
+      {"a top button with its image off still takes it",
+       [](Screens& s) { s.high->object().get<Image>()->set_enabled(false); }, on_screen, Hit::Kind::Button,
+       &Screens::high},
+      {"a hidden top screen leaves it to the one below",
+       [](Screens& s) { s.high->object().transform().parent()->object().set_active(false); }, on_screen,
+       Hit::Kind::Button, &Screens::low},
+      {"a backdrop drawn over the top button swallows it",
+       [&](Screens& s) { cover(s, "Backdrop", true, false); }, on_screen, Hit::Kind::Swallowed, nullptr},
+      {"a label drawn over the top button lets it through",
+       [&](Screens& s) { cover(s, "Caption", false, true); }, on_screen, Hit::Kind::Button, &Screens::high},
+      {"a picture drawn on the top button passes it up to the button",
+       [](Screens& s) {
+         Object& icon = s.world.create("Icon", &s.high->object().transform());
+         icon.add<Rect>().size = Vec2(4000.0f);
+         icon.add<Image>();
+       },
+       on_screen, Hit::Kind::Button, &Screens::high},
+      {"off the window nothing", none, Vec2(-5, 100), Hit::Kind::Nothing, nullptr},
+  };
+  for (const Case& c : cases) {
+    Screens screens;
+    c.change(screens);
+    screens.world.step(1.0 / 60);
+    // The hit names things in the world, so the layout it came from may go at once.
+    const Hit hit = hit_test(layout_ui(screens.world, window), c.point, window);
+    EXPECT_EQ(hit.kind, c.kind) << c.name;
+    EXPECT_EQ(hit.button, c.button ? screens.*c.button : nullptr) << c.name;
+    EXPECT_EQ(hit.joystick, nullptr) << c.name;
+  }
 }
 
 TEST(UiLayout, ShippedGameSceneFitsTheWindow) {
