@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
@@ -12,8 +13,11 @@
 #include "game/harvester/harvester_collider.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/hud.h"
+#include "game/shop/deck.h"
+#include "game/shop/shop_data.h"
 #include "platform/joystick.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -56,15 +60,23 @@ Button* find_button(Transform& t, std::string_view action) {
   return nullptr;
 }
 
+bool shown(const Ref<Object>& screen) {
+  return screen && screen->active_self();
+}
+
 // Seconds the deck takes to carry the harvester to the next field, with a little to spare.
 constexpr double kRideSeconds = 3.3;
 // A target chased this long without being cut is given up for another.
 constexpr double kChaseSeconds = 6.0;
+// Driving into a shop's zone and its screen opening take no longer than this.
+constexpr double kShopReachSeconds = 20.0;
+// From the back control to the harvester driving again: the 0.6 s move out, with a little to spare.
+constexpr double kLeaveShopSeconds = 0.8;
 
 }  // namespace
 
 Autoplay::Autoplay(World& world, int levels, std::atomic<bool>& done, std::ostream& progress, bool terminal)
-    : world_(world), levels_(levels), done_(done), progress_(progress), terminal_(terminal) {
+    : world_(world), levels_(levels), done_(done), progress_(progress), terminal_(terminal), pointer_(world) {
   world_.add_system(*this);
 }
 
@@ -88,7 +100,8 @@ const Transform* Autoplay::nearest_plant(const Transform& harvester) const {
   // Plots are two levels deep below the field: plot, then its plants.
   for (const Transform* plot : levels->currentLevel->farmField->transform().children()) {
     for (const Transform* plant : plot->children()) {
-      if (!standing_plant(plant->object()) || skipped_.count(&plant->object())) continue;
+      const Ref<Object> candidate(&plant->object());
+      if (!standing_plant(*candidate) || std::count(skipped_.begin(), skipped_.end(), candidate)) continue;
       const Vec3 to = plant->position() - from;
       const float distance = std::hypot(to.x, to.z);
       // Plants ahead are cheaper than plants behind: turning round costs a loop.
@@ -125,10 +138,83 @@ void Autoplay::steer(const Transform& harvester, const Transform* target) {
   stick->set_axis_input(direction * push);
 }
 
-bool Autoplay::press_continue() {
+bool Autoplay::tap_control(std::string_view action) {
+  Button* button = nullptr;
   for (Transform* root : world_.roots())
-    if (Button* button = find_button(*root, "AdsManager.showInstertitial")) return button->click();
-  return false;
+    if ((button = find_button(*root, action))) break;
+  if (!button) return false;
+  const Screen& screen = world_.service<Screen>();
+  const Vec2 window(static_cast<float>(screen.width()), static_cast<float>(screen.height()));
+  pointer_.set_window(window);
+  const std::optional<Vec2> at = screen_point(world_, *button, window);
+  return at && tap(pointer_, *at);
+}
+
+void Autoplay::start_level(double now) {
+  level_started_ = now;
+  skipped_.clear();
+  errand_ = PlanErrand(report_.coins);
+  phase_ = errand_.kind == Errand::Kind::None ? Phase::Harvest : Phase::ToShop;
+  phase_started_ = now;
+  bought_ = false;
+}
+
+void Autoplay::shop(double now) {
+  HarvesterManager& harvester = *HarvesterManager::Instance();
+  const UIManager& ui = *UIManager::Instance();
+  const bool upgrades = errand_.kind == Errand::Kind::Upgrade;
+  const Ref<Object>& screen = upgrades ? ui.upgradeShopUI : ui.harvesterShopUI;
+  switch (phase_) {
+    case Phase::ToShop: {
+      if (shown(screen)) {
+        phase_ = Phase::Shopping;
+        phase_started_ = now;
+        steer(harvester.transform(), nullptr);
+        return;
+      }
+      const DECK* deck = LevelManager::Instance()->currentLevel->DECK->get<DECK>();
+      const Ref<Object> zone = upgrades ? deck->upgradeShop : deck->harvesterShop;
+      // Once parked the stick is the shop's; let go and wait for the screen.
+      steer(harvester.transform(), harvester.harvesterController->joystick ? &zone->transform() : nullptr);
+      if (now - phase_started_ > kShopReachSeconds)
+        fail(std::string("could not reach the ") + (upgrades ? "upgrade" : "harvester") + " shop");
+      return;
+    }
+    case Phase::Shopping: {
+      // One tap a frame, as a thumb would: the purchase, then the back control once the coins have gone.
+      const int coins = report_.coins;
+      if (!bought_) {
+        const std::string buy =
+            upgrades ? (errand_.speed ? "UpgradeShop.OnClickSpeedUpgrade" : "UpgradeShop.OnClickSpikeUpgrade")
+                     : "HarvesterShop.OnClickBuy(" + std::to_string(errand_.harvester) + ")";
+        if (tap_control(buy) && read_coins(*HUD::Instance()) < coins) {
+          if (!upgrades)
+            report_.harvesters.push_back(
+                ShopData::Data()->harvestersData[static_cast<std::size_t>(errand_.harvester)].name);
+          else
+            (errand_.speed ? report_.speed_upgrades : report_.spike_upgrades) += 1;
+        }
+        bought_ = true;
+        return;
+      }
+      if (tap_control(upgrades ? "UpgradeShop.OnClickBackUpgradeShop"
+                               : "HarvesterShop.OnClickBackHarvesterShop")) {
+        phase_ = Phase::LeavingShop;
+        phase_started_ = now;
+      } else if (now - phase_started_ > kShopReachSeconds) {
+        fail("could not leave the shop");
+      }
+      return;
+    }
+    case Phase::LeavingShop:
+      if (now - phase_started_ >= kLeaveShopSeconds) {
+        phase_ = Phase::Harvest;
+        phase_started_ = now;
+      }
+      return;
+    default:
+      return;
+  }
 }
 
 void Autoplay::play() {
@@ -140,7 +226,11 @@ void Autoplay::play() {
   const double now = world_.clock().time();
   const Bin bin = read_bin(*hud);
   report_.coins = read_coins(*hud);
-  const bool won = ui->winCanvas && ui->winCanvas->active_self();
+  if (!started_) {
+    started_ = true;
+    start_level(now);
+  }
+  const bool won = shown(ui->winCanvas);
 
   switch (phase_) {
     case Phase::Harvest:
@@ -149,21 +239,25 @@ void Autoplay::play() {
         report_.levels_completed += 1;
         report_.level_times.push_back(now - level_started_);
         phase_ = Phase::Won;
-        phase_started_ = now - 1.0;  // press at once
+        phase_started_ = now - 1.0;  // tap at once
         steer(harvester->transform(), nullptr);
         show_progress(false);
         return;
       }
+      // Wandered onto a shop's pad on the way: straight back out.
+      if (shown(ui->upgradeShopUI)) tap_control("UpgradeShop.OnClickBackUpgradeShop");
+      if (shown(ui->harvesterShopUI)) tap_control("HarvesterShop.OnClickBackHarvesterShop");
       if (phase_ == Phase::Harvest && bin.capacity > 0 && bin.count >= bin.capacity) phase_ = Phase::Sell;
       if (phase_ == Phase::Sell && bin.count == 0) phase_ = Phase::Harvest;
       const Transform* target = nullptr;
       if (phase_ == Phase::Harvest) {
         target = nearest_plant(harvester->transform());
-        if (target != chased_) {
-          chased_ = target;
+        const Ref<Object> candidate = target ? Ref<Object>(&target->object()) : Ref<Object>();
+        if (!(candidate == chased_)) {
+          chased_ = candidate;
           chase_started_ = now;
         } else if (target && now - chase_started_ > kChaseSeconds) {
-          skipped_.insert(&target->object());
+          skipped_.push_back(candidate);
           chased_ = nullptr;
         }
         if (!target && bin.count > 0) phase_ = Phase::Sell;
@@ -174,12 +268,13 @@ void Autoplay::play() {
       break;
     }
     case Phase::Won:
-      // The control may not answer yet (the ads are still starting): press again every second.
+      // The control may not answer yet (the ads are still starting), and while the ad plays over it a
+      // tap reaches the ad, not the control: tap again every second until the screen goes.
       if (!won) {
         phase_ = Phase::Riding;
         phase_started_ = now;
       } else if (now - phase_started_ >= 1.0) {
-        press_continue();
+        tap_control("AdsManager.showInstertitial");
         phase_started_ = now;
       }
       stall_check(report_.levels_completed * 100000);
@@ -191,13 +286,22 @@ void Autoplay::play() {
           done_.store(true);
           return;
         }
-        phase_ = Phase::Harvest;
-        level_started_ = now;
-        skipped_.clear();
+        start_level(now);
       }
+      break;
+    case Phase::ToShop:
+    case Phase::Shopping:
+    case Phase::LeavingShop:
+      shop(now);
       break;
   }
   show_progress(false);
+}
+
+void Autoplay::fail(const std::string& why) {
+  report_.failure = why;
+  show_progress(true);
+  done_.store(true);
 }
 
 void Autoplay::stall_check(int progress_mark) {
@@ -211,9 +315,7 @@ void Autoplay::stall_check(int progress_mark) {
   std::ostringstream why;
   why << "level " << report_.levels_completed + 1 << " made no progress for " << kStallSeconds
       << " s of game time";
-  report_.failure = why.str();
-  show_progress(true);
-  done_.store(true);
+  fail(why.str());
 }
 
 void Autoplay::show_progress(bool final_line) {

@@ -1,20 +1,21 @@
 #pragma once
-// The autoplay bot: plays the real game through the joystick and the on-screen buttons only, the way a
-// player who can see the screen would. It steers to standing plants until the bin is full, drives to the
-// collection point, sells, presses the win screen's control, waits for the deck, and goes on.
+// The autoplay bot: plays the real game through the joystick and taps on what the screen shows, the way
+// a player who can see it would. It steers to standing plants until the bin is full, drives to the
+// collection point, sells, taps the win screen's control, rides the deck on, and at the start of a level
+// drives into a shop when it has coins to spend.
 
 #include <atomic>
-#include <cstdint>
 #include <iosfwd>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/autoplay_shopping.h"
+#include "platform/object.h"
 #include "platform/system.h"
+#include "runtime/pointer.h"
 
 namespace fh {
-class Joystick;
-class Object;
 class Transform;
 class World;
 }  // namespace fh
@@ -27,6 +28,10 @@ struct AutoplayReport {
   /// Game seconds each completed level took, from its start to its win screen.
   std::vector<double> level_times;
   int coins = 0;
+  /// What it bought in the shops.
+  int speed_upgrades = 0;
+  int spike_upgrades = 0;
+  std::vector<std::string> harvesters;
   /// Why the bot gave up; empty when it finished.
   std::string failure;
 };
@@ -44,31 +49,41 @@ class Autoplay : public System {
   static constexpr double kStallSeconds = 120.0;
 
  private:
-  enum class Phase { Harvest, Sell, Won, Riding };
+  enum class Phase { Harvest, Sell, Won, Riding, ToShop, Shopping, LeavingShop };
 
   void before_frame() override;
   void play();
+  /// A new level is in play: shop first if there is something worth buying.
+  void start_level(double now);
+  void shop(double now);
   void steer(const Transform& harvester, const Transform* target);
   const Transform* nearest_plant(const Transform& harvester) const;
-  bool press_continue();
+  /// Taps the control bound to `action` where it shows on the screen; false when it is not on screen or
+  /// something covers it.
+  bool tap_control(std::string_view action);
   void show_progress(bool final_line);
   void stall_check(int progress_mark);
+  void fail(const std::string& why);
 
   World& world_;
   int levels_;
   std::atomic<bool>& done_;
   std::ostream& progress_;
   bool terminal_;
+  Pointer pointer_;
   AutoplayReport report_;
   Phase phase_ = Phase::Harvest;
+  bool started_ = false;
   double level_started_ = 0.0;
   double phase_started_ = 0.0;
   int last_mark_ = -1;
   double last_progress_ = 0.0;
   double last_line_ = -1.0;
-  const Transform* chased_ = nullptr;
+  Ref<Object> chased_;
   double chase_started_ = 0.0;
-  std::set<const Object*> skipped_;
+  std::vector<Ref<Object>> skipped_;
+  Errand errand_;
+  bool bought_ = false;
 };
 
 }  // namespace fh::app

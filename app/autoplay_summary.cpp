@@ -29,6 +29,11 @@ void print_summary(World& world, const AutoplayReport& report, std::ostream& out
     out << line;
   }
   out << '\n';
+  out << "upgrades bought: speed " << report.speed_upgrades << ", spike " << report.spike_upgrades << '\n';
+  out << "harvesters bought:";
+  if (report.harvesters.empty()) out << " none";
+  for (const std::string& name : report.harvesters) out << ' ' << name;
+  out << '\n';
 }
 
 }  // namespace fh::app

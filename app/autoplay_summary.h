@@ -1,5 +1,6 @@
 #pragma once
-// What an autoplay run did, for the player who watched it: levels, time, coins, ads and events.
+// What an autoplay run did, for the player who watched it: levels, time, coins, ads, events and what it
+// bought in the shops.
 
 #include <iosfwd>
 

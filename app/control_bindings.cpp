@@ -1,14 +1,19 @@
 #include "app/control_bindings.h"
 
+#include <charconv>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "game/flow/game_manager.h"
 #include "game/flow/references.h"
 #include "game/flow/ui_manager.h"
 #include "game/presentation/gameplay_camera.h"
 #include "game/services/ads_manager.h"
+#include "game/shop/harvester_shop.h"
+#include "game/shop/upgrade_shop.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -30,8 +35,27 @@ std::function<void()> on(const char* name, void (T::*operation)(Args...), Args..
   };
 }
 
-const std::map<std::string, std::function<void()>, std::less<>>& actions() {
-  static const std::map<std::string, std::function<void()>, std::less<>> table = {
+// What an action's name leads to: a call that takes nothing, or, for an operation that takes a whole
+// number, the maker of the call with that number.
+struct Operation {
+  using Call = std::function<void()>;
+  using CallMaker = std::function<Call(int)>;
+
+  // Not explicit: the table lists plain calls as they are.
+  Operation(Call plain) : call(std::move(plain)) {}
+  explicit Operation(CallMaker maker) : with_number(std::move(maker)) {}
+
+  Call call;
+  CallMaker with_number;
+};
+
+template <class T>
+Operation numbered(const char* name, void (T::*operation)(int)) {
+  return Operation(Operation::CallMaker([=](int number) { return on(name, operation, number); }));
+}
+
+const std::map<std::string, Operation, std::less<>>& actions() {
+  static const std::map<std::string, Operation, std::less<>> table = {
       {"GameManager.Restart", on("GameManager", &GameManager::Restart)},
       {"UIManager.OpenSettings", on("UIManager", &UIManager::ActivateSettingsCanvas, true)},
       {"UIManager.CloseSettings", on("UIManager", &UIManager::ActivateSettingsCanvas, false)},
@@ -40,19 +64,63 @@ const std::map<std::string, std::function<void()>, std::less<>>& actions() {
       {"GameplayCamera.SetTargetBack", on("GameplayCamera", &GameplayCamera::SetTargetBack)},
       {"AdsManager.showInstertitial", on("AdsManager", &AdsManager::showInstertitial)},
       {"AdsManager.showRewardVideoAds", on("AdsManager", &AdsManager::showRewardVideoAds)},
+      {"UpgradeShop.OnClickSpeedUpgrade", on("UpgradeShop", &UpgradeShop::OnClickSpeedUpgrade)},
+      {"UpgradeShop.OnClickSpikeUpgrade", on("UpgradeShop", &UpgradeShop::OnClickSpikeUpgrade)},
+      {"UpgradeShop.OnClickBackUpgradeShop", on("UpgradeShop", &UpgradeShop::OnClickBackUpgradeShop)},
+      {"UpgradeShop.GetUpgradeBtnStates", on("UpgradeShop", &UpgradeShop::GetUpgradeBtnStates)},
+      {"HarvesterShop.OnClickBuy", numbered("HarvesterShop", &HarvesterShop::OnClickBuy)},
+      {"HarvesterShop.OnClickHarvesterSelect",
+       numbered("HarvesterShop", &HarvesterShop::OnClickHarvesterSelect)},
+      {"HarvesterShop.OnClickBackHarvesterShop",
+       on("HarvesterShop", &HarvesterShop::OnClickBackHarvesterShop)},
   };
   return table;
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The call `action` names: "Type.Operation", or "Type.Operation(n)" with n a whole number for an
+// operation that takes one. Empty when it names none, with `problem` saying why, as the report words it
+// after the button's name.
+std::function<void()> resolve(const std::string& action, std::string& problem) {
+  const std::size_t open = action.find('(');
+  const auto found = actions().find(std::string_view(action).substr(0, open));
+  if (found == actions().end()) {
+    problem = "names the unknown action '" + action + "'";
+    return {};
+  }
+  const Operation& operation = found->second;
+  const auto refuse = [&](const char* why) {
+    problem = "names the action '" + action + "', which " + why;
+    return std::function<void()>();
+  };
+  if (open == std::string::npos)
+    return operation.call ? operation.call : refuse("needs a whole number in parentheses");
+  if (!operation.with_number) return refuse("takes no argument");
+  std::string_view argument = std::string_view(action).substr(open + 1);
+  if (!argument.ends_with(')')) return refuse("has an argument that is not a whole number");
+  argument.remove_suffix(1);
+  if (!all_digits(argument)) return refuse("has an argument that is not a whole number");
+  int number = 0;
+  if (std::from_chars(argument.data(), argument.data() + argument.size(), number).ec != std::errc())
+    return refuse("has an argument out of range");
+  return operation.with_number(number);
 }
 
 void bind_below(Transform& t) {
   for (const auto& component : t.object().components()) {
     auto* button = dynamic_cast<Button*>(component.get());
     if (!button || button->action.empty()) continue;
-    if (const auto found = actions().find(button->action); found != actions().end())
-      button->on_click = found->second;
+    std::string problem;
+    if (std::function<void()> call = resolve(button->action, problem))
+      button->on_click = std::move(call);
     else
-      log::warning("the button '" + t.object().name() + "' names the unknown action '" + button->action +
-                   "'");
+      log::warning("the button '" + t.object().name() + "' " + problem);
   }
   for (Transform* child : t.children()) bind_below(*child);
 }

@@ -130,8 +130,61 @@ def field_node(level):
     return obj("Field", (deck_x + ox, oy, oz), children=children)
 
 
+# The two shop zones at the deck's ends, in world x and z on the first deck: driving the harvester onto a
+# pad opens its shop. The stands the shops park the harvester at (in the scene) sit inside them, and the
+# poses it leaves to sit beside them, toward the deck's middle, far enough that the harvester can turn
+# round there without its tail swinging back onto the pad.
+SHOP_ZONES = [
+    # (object name, tag, world x, pad colour, sign colour)
+    ("Upgrade Shop Zone", "upgradeShop", -18.0, [0.20, 0.55, 0.95, 1], [0.15, 0.35, 0.80, 1]),
+    ("Harvester Shop Zone", "harvesterShop", 18.12, [0.95, 0.55, 0.15, 1], [0.80, 0.30, 0.10, 1]),
+]
+ZONE_Z = -4.0
+ZONE_SIZE = (5.0, 3.0, 6.0)  # x, y, z: z -7..-1 on the deck, clear of the poses the harvester leaves to
+DECK_Y = GROUND_Y - 0.5
+DECK_Z = -8.0
+
+
+def shop_zone(name, tag, x, pad_colour, sign_colour):
+    """A zone in deck coordinates: its trigger box, a pad to drive onto, a kiosk with a sign at the deck's
+    end, and the tutorial pointer (a downward arrow, shown by the game on the second level). Nothing here
+    is static: it rides with the deck."""
+    outward = 1 if x > 0 else -1
+    kiosk_x = outward * 3.3  # toward the deck's end
+    is_upgrade = tag == "upgradeShop"
+    emblem = (obj("Emblem", (0, 0, -0.12), scale=[0.7, 0.9, 0.1],
+                  components=[mesh("cone", [1, 1, 1, 1])]) if is_upgrade else
+              obj("Emblem", (0, 0, -0.12), rotation=[0, 0, 90], scale=[0.9, 0.12, 0.9],
+                  components=[mesh("cylinder", [1, 1, 1, 1])]))
+    return obj(name, (x, 1.5, ZONE_Z - DECK_Z), tag=tag, components=[
+        box_collider(ZONE_SIZE, trigger=True),
+        {"type": "Shop", "fields": {"tutorialPointer": f"Deck/{name}/Tutorial Pointer"}},
+    ], children=[
+        obj("Pad", (0, -0.98, 0), scale=[ZONE_SIZE[0], 0.04, ZONE_SIZE[2]],
+            components=[mesh("box", pad_colour)]),
+        obj("Pad Edge", (0, -0.99, 0), scale=[ZONE_SIZE[0] + 0.4, 0.03, ZONE_SIZE[2] + 0.4],
+            components=[mesh("box", [0.95, 0.95, 0.92, 1])]),
+        obj("Kiosk", (kiosk_x, 0.5, 0), children=[
+            obj("Booth", scale=[1.2, 3.0, 3.6], components=[mesh("box", [0.93, 0.90, 0.84, 1])]),
+            obj("Roof", (0, 1.65, 0), scale=[1.6, 0.3, 4.0], components=[mesh("box", sign_colour)]),
+        ]),
+        obj("Sign", (kiosk_x, 3.6, -2.2), children=[
+            obj("Post", (0, -1.2, 0), scale=[0.2, 2.4, 0.2], components=[mesh("cylinder", [0.35, 0.35, 0.38, 1])]),
+            obj("Board", (0, 0.6, 0), scale=[2.2, 1.6, 0.15], components=[mesh("box", sign_colour)]),
+            obj("Face", (0, 0.6, 0), children=[emblem]),
+        ]),
+        obj("Tutorial Pointer", (0, 3.2, 0), active=False, children=[
+            obj("Arrow", rotation=[180, 0, 0], scale=[1.0, 1.6, 1.0], components=[mesh("cone", [1.0, 0.9, 0.1, 1])]),
+        ]),
+    ])
+
+
 def level_template(k, level):
-    deck = obj("Deck", (0, GROUND_Y - 0.5, -8), components=[box_collider((44, 1, 16))], children=[
+    zones = [shop_zone(*zone) for zone in SHOP_ZONES]
+    deck = obj("Deck", (0, DECK_Y, DECK_Z), components=[
+        box_collider((44, 1, 16)),
+        {"type": "DECK", "fields": {"upgradeShop": "Deck/Upgrade Shop Zone", "harvesterShop": "Deck/Harvester Shop Zone"}},
+    ], children=zones + [
         obj("Surface", scale=[44, 1, 16], static=True, components=[mesh("box", DECK_WOOD)]),
         # Sold items jump in the units of the collection point's parent, like the bin's 0.01 scale.
         obj("Sell Area", (0, 0.55, -3), scale=[0.01, 0.01, 0.01], children=[

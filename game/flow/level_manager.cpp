@@ -8,11 +8,13 @@
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
-#include "game/presentation/gameplay_camera.h"
 #include "game/presentation/effects_manager.h"
+#include "game/presentation/gameplay_camera.h"
 #include "game/presentation/hud.h"
 #include "game/services/analytics_events.h"
+#include "game/shop/deck.h"
 #include "game/shop/harvester_shop.h"
+#include "game/shop/shop.h"
 #include "game/shop/shop_data.h"
 #include "game/shop/upgrade_shop.h"
 #include "platform/analytics.h"
@@ -153,7 +155,11 @@ void LevelManager::NextLevel() {
   level.newFarmField = &world().instantiate(*farms[static_cast<std::size_t>(k)], beside);
   // The harvester rides along on the deck, and stays its child afterwards.
   if (level.truck) level.truck->transform().set_parent(&deck, true);
+  // No shop can be entered while the deck rides.
+  DECK& zones = *level.DECK->get<DECK>();
+  zones.toggleColliders(false);
   if (auto* deckCollider = level.DECK->get<BoxCollider>()) deckCollider->set_enabled(true);
+  zones.upgradeShop->get<Shop>()->CheckTutorial();
   start_routine(moveDeck());
   start_routine(moveWater());
   if (UIManager* ui = UIManager::Instance()) ui->ShowWinCanvas(false);
@@ -173,6 +179,7 @@ Routine LevelManager::moveDeck() {
   }
   ShopOffsets();
   moving->set_position(target);
+  if (auto* zones = moving->object().get<DECK>()) zones->toggleColliders(true);
   if (auto* deckCollider = moving->object().get<BoxCollider>()) deckCollider->set_enabled(false);
   Level& level = *currentLevel;
   if (level.farmField) world().destroy(*level.farmField);

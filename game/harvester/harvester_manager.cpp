@@ -4,6 +4,8 @@
 #include "game/flow/ui_manager.h"
 #include "game/presentation/gameplay_camera.h"
 #include "game/presentation/look_at.h"
+#include "game/shop/shop_manager.h"
+#include "game/shop/upgrade_shop.h"
 
 namespace fh::game {
 
@@ -31,6 +33,10 @@ void HarvesterManager::on_enabled() {
   // The newest enabled harvester is the current one, even while the one it replaces still exists.
   instance = this;
   harvesterUpgradeData->GetUpgradeData();
+  if (ShopManager* shops = ShopManager::Instance(); shops && shops->upgradeShop) {
+    shops->upgradeShop->SetSpeedBtnState();
+    shops->upgradeShop->SetSpikeBtnState();
+  }
 
   // In the harvester shop the shop steers the camera itself.
   if (UIManager* ui = UIManager::Instance(); ui && ui->harvesterShopUI && ui->harvesterShopUI->active_self())

@@ -1,17 +1,119 @@
 #include "game/shop/upgrade_shop.h"
 
+#include <string_view>
+
+#include "game/flow/ui_manager.h"
+#include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_manager.h"
+#include "game/presentation/audio_player.h"
+#include "game/presentation/effects_manager.h"
+#include "game/presentation/gameplay_camera.h"
+#include "game/presentation/hud.h"
+#include "game/services/analytics_events.h"
+#include "game/shop/shop_moves.h"
+#include "platform/toast.h"
+
 namespace fh::game {
+namespace {
+
+constexpr float kToastSeconds = 1.5f;
+// The first refresh waits until the harvester of the first level has bound its upgrade data.
+constexpr float kFirstRefreshDelay = 1.0f;
+
+HarvesterUpgradeData& CurrentUpgrades() {
+  return *HarvesterManager::Instance()->harvesterUpgradeData;
+}
+
+void Tell(const char* message) {
+  if (Toast* toast = Toast::instance()) toast->show(message, kToastSeconds, false);
+}
+
+// The first steps of a purchase on either track: the click is reported whatever follows, then the price
+// is taken if the player has it.
+bool TakePayment(std::string_view clickEvent) {
+  events::Design(clickEvent);
+  int& coins = UserPrefs::Instance().Coins();
+  if (coins < UpgradeShop::kUpgradePrice) {
+    Tell("Insufficient Coins");
+    return false;
+  }
+  coins -= UpgradeShop::kUpgradePrice;
+  return true;
+}
+
+// The last steps of a purchase: the balance, the track's effect, the sound and the claim, in that order.
+void Celebrate(void (EffectsManager::*effect)(), std::string_view claimEvent) {
+  HUD::Instance()->UpdateCurrency();
+  (EffectsManager::Instance()->*effect)();
+  AudioPlayer::soundSFX(AudioPlayer::SFX::BUY_SOUND);
+  events::Design(claimEvent);
+}
+
+}  // namespace
 
 thread_local Ref<UpgradeShop> UpgradeShop::instance;
 
 const Register<UpgradeShop> upgrade_shop_type("UpgradeShop", [](auto& f) {
   f.field("upgradeShopIn", &UpgradeShop::upgradeShopIn);
   f.field("upgradeShopOut", &UpgradeShop::upgradeShopOut);
+  f.field("upgradeSpeedBtn", &UpgradeShop::upgradeSpeedBtn);
+  f.field("upgradeSpikeBtn", &UpgradeShop::upgradeSpikeBtn);
 });
 
 void UpgradeShop::on_created() {
   // The shops take the registration whether or not one is registered already.
   instance = this;
+}
+
+void UpgradeShop::on_first_frame() {
+  invoke("SetSpikeBtnState", &UpgradeShop::SetSpikeBtnState, kFirstRefreshDelay);
+  invoke("SetSpeedBtnState", &UpgradeShop::SetSpeedBtnState, kFirstRefreshDelay);
+}
+
+void UpgradeShop::SetSpeedBtnState() {
+  upgradeSpeedBtn->interactable = CurrentUpgrades().GetSpeedUpgradeIndex() < kUpgradesPerTrack;
+}
+
+void UpgradeShop::SetSpikeBtnState() {
+  upgradeSpikeBtn->interactable = CurrentUpgrades().GetSpikeUpgradeIndex() < kUpgradesPerTrack;
+}
+
+void UpgradeShop::GetUpgradeBtnStates() {
+  SetSpeedBtnState();
+  SetSpikeBtnState();
+}
+
+void UpgradeShop::OnClickSpeedUpgrade() {
+  if (!TakePayment(events::SpeedUpgradeClick)) return;
+  Tell("Speed Upgraded!");
+  CurrentUpgrades().SetSpeed();
+  // The harvester drives at the new speeds at once, not from the next level on.
+  HarvesterManager::Instance()->harvesterController->GetSpeed();
+  SetSpeedBtnState();
+  Celebrate(&EffectsManager::PlaySpeedUpgradeEffect, events::SpeedUpgradeClaim);
+}
+
+void UpgradeShop::OnClickSpikeUpgrade() {
+  if (!TakePayment(events::SpikeUpgradeClick)) return;
+  Tell("Spike Upgraded!");
+  CurrentUpgrades().SetSpikeSize();
+  HarvesterManager::Instance()->harvesterController->GetSpikeSize();
+  SetSpikeBtnState();
+  Celebrate(&EffectsManager::PlaySpikeUpgradeEffect, events::SpikeUpgradeClaimed);
+}
+
+void UpgradeShop::ExitUpgradeShop() {
+  ResetCamera(GameplayCamera::Instance()->upgradeOutPosition, upgradeShopOut);
+  UIManager::Instance()->ActivateUpgradeShopUi(false);
+  HUD::Instance()->LevelUI(true);
+}
+
+void UpgradeShop::ResetCamera(Ref<Transform> CamPos, Ref<Transform> HarvestPos) {
+  LeaveShop(*this, CamPos, HarvestPos);
+}
+
+void UpgradeShop::MoveTruck(Ref<Transform> target, bool lockMovement) {
+  MoveHarvester(*this, target, lockMovement);
 }
 
 }  // namespace fh::game

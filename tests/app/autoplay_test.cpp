@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,6 +30,28 @@ std::vector<std::string> design_events(const std::filesystem::path& file) {
   return names;
 }
 
+// Every journal line as it was written, but the two things no two runs share: the wall time and the
+// session id.
+std::vector<nlohmann::json> journal_facts(const std::filesystem::path& file) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    nlohmann::json j = nlohmann::json::parse(line);
+    j.erase("wall_time");
+    j.erase("session");
+    lines.push_back(std::move(j));
+  }
+  return lines;
+}
+
+// The level number of every level start the publisher heard, in order.
+std::vector<int> level_starts(const std::filesystem::path& file) {
+  std::vector<int> levels;
+  for (const nlohmann::json& j : journal_facts(file))
+    if (j["event"] == "level_start") levels.push_back(j["args"]["level"]);
+  return levels;
+}
+
 TEST(Autoplay, PlaysThreeLevelsFromAnEmptyProfile) {
   TempDir dir;
   const auto run =
@@ -39,17 +62,20 @@ TEST(Autoplay, PlaysThreeLevelsFromAnEmptyProfile) {
 
   const auto store = PrefStore::open(dir.path() / "prefs.sqlite3");
   EXPECT_EQ(store->get_int("levelIndex", -1), 3);
-  EXPECT_GE(store->get_int("coins", -1), 40 + 60 + 80) << "at least the three targets sold";
+  EXPECT_EQ(level_starts(dir.path() / "analytics.jsonl"), (std::vector<int>{1, 2, 3, 4}))
+      << "each level starts once, the next one after the last completion";
 
-  // Every level's start, sales and completion, in order, and the ads flow between them.
+  // Every level's start, each sale of a full bin of 20 and the completion, in order: 40, 60 and 80 to
+  // sell. Repeats are kept: two sales are two facts.
   const auto names = design_events(dir.path() / "analytics.jsonl");
   std::vector<std::string> flow;
   for (const std::string& name : names)
-    if (name.starts_with("Level:") && !name.ends_with(":Fill") && (flow.empty() || flow.back() != name))
-      flow.push_back(name);
+    if (name.starts_with("Level:") && !name.ends_with(":Fill")) flow.push_back(name);
   const std::vector<std::string> expected = {
-      "Level:1:Started",   "Level:1:Sell",    "Level:1:Completed", "Level:2:Started",   "Level:2:Sell",
-      "Level:2:Completed", "Level:3:Started", "Level:3:Sell",      "Level:3:Completed", "Level:4:Started"};
+      "Level:1:Started",   "Level:1:Sell",    "Level:1:Sell",      "Level:1:Completed",
+      "Level:2:Started",   "Level:2:Sell",    "Level:2:Sell",      "Level:2:Sell",
+      "Level:2:Completed", "Level:3:Started", "Level:3:Sell",      "Level:3:Sell",
+      "Level:3:Sell",      "Level:3:Sell",    "Level:3:Completed", "Level:4:Started"};
   EXPECT_EQ(flow, expected);
   EXPECT_THAT(names, testing::Contains("AdMob:Initialized"));
   EXPECT_THAT(names, testing::Contains("iAd:Show"));
@@ -57,15 +83,56 @@ TEST(Autoplay, PlaysThreeLevelsFromAnEmptyProfile) {
 
 TEST(Autoplay, TheSameSeedPlaysTheSameGame) {
   TempDir first, second;
-  const auto a =
-      run_fieldhop({"--headless", "--autoplay", "--levels", "1", "--seed", "9", "--data-dir", first.arg()});
-  const auto b =
-      run_fieldhop({"--headless", "--autoplay", "--levels", "1", "--seed", "9", "--data-dir", second.arg()});
+  const std::vector<std::string> args = {"--headless", "--autoplay", "--levels",  "3",
+                                         "--seed",     "9",          "--data-dir"};
+  auto with_dir = [&](const TempDir& dir) {
+    std::vector<std::string> all = args;
+    all.push_back(dir.arg());
+    return all;
+  };
+  const auto a = run_fieldhop(with_dir(first));
+  const auto b = run_fieldhop(with_dir(second));
   ASSERT_EQ(a.exit_code, 0) << a.err;
   ASSERT_EQ(b.exit_code, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
-  EXPECT_EQ(design_events(first.path() / "analytics.jsonl"),
-            design_events(second.path() / "analytics.jsonl"));
+  const auto journal_a = journal_facts(first.path() / "analytics.jsonl");
+  const auto journal_b = journal_facts(second.path() / "analytics.jsonl");
+  ASSERT_EQ(journal_a.size(), journal_b.size());
+  for (std::size_t i = 0; i < journal_a.size(); ++i)
+    EXPECT_EQ(journal_a[i], journal_b[i]) << "line " << i + 1;
+}
+
+TEST(Autoplay, TenLevelsFromAnEmptyProfileBuyUpgradesAndAHarvester) {
+  TempDir dir;
+  const auto run =
+      run_fieldhop({"--headless", "--autoplay", "--levels", "10", "--seed", "4", "--data-dir", dir.arg()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("levels completed: 10"));
+  EXPECT_THAT(run.out, HasSubstr("harvesters bought: Reaper"));
+
+  const auto store = PrefStore::open(dir.path() / "prefs.sqlite3");
+  EXPECT_EQ(store->get_int("ReaperPurchased: ", -1), 1) << "the ownership key ends with a space";
+  EXPECT_EQ(store->get_int("equippedHarvester", -1), 1);
+  EXPECT_GE(store->get_int("HarvesterspeedIndex", 0) + store->get_int("HarvesterspikeIndex", 0), 1);
+  EXPECT_GE(store->get_int("ReaperspeedIndex", 0) + store->get_int("ReaperspikeIndex", 0), 1)
+      << "the bought harvester is upgraded too";
+  EXPECT_EQ(level_starts(dir.path() / "analytics.jsonl"),
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+
+  // The shop visits as the journal has them: entry, click, claim; the harvester bought before its own
+  // upgrades.
+  std::vector<std::string> shopping;
+  for (const std::string& name : design_events(dir.path() / "analytics.jsonl"))
+    if (name.starts_with("UpgradeMenu:") || name.starts_with("ShopMenu:")) shopping.push_back(name);
+  ASSERT_GE(shopping.size(), 6u);
+  EXPECT_EQ(shopping[0], "UpgradeMenu:Entered");
+  EXPECT_THAT(shopping[1], testing::MatchesRegex("UpgradeMenu:Sp(eed|ike)UpgradeClick"));
+  EXPECT_THAT(shopping[2], testing::MatchesRegex("UpgradeMenu:Sp(eed|ike)UpgradeClaim(ed)?"));
+  const auto bought = std::find(shopping.begin(), shopping.end(), "ShopMenu:Harvester 1:Claimed");
+  ASSERT_NE(bought, shopping.end());
+  EXPECT_EQ(*(bought - 1), "ShopMenu:Harvester 1:Click");
+  EXPECT_EQ(*(bought - 2), "ShopMenu:Entered");
+  EXPECT_NE(std::find(bought, shopping.end(), "UpgradeMenu:Entered"), shopping.end());
 }
 
 // A field whose target is out of reach: the bot sells every plant, then finds nothing more to do.

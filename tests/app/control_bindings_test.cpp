@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/flow/ui_manager.h"
+#include "game/shop/harvester_shop.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -44,6 +47,108 @@ TEST(ControlBindings, APressWithNoManagerInTheSceneIsReportedNotFatal) {
   log::Capture capture;
   EXPECT_TRUE(restart.click());
   EXPECT_TRUE(capture.contains("a button asked for GameManager, but the scene has none"));
+}
+
+TEST(ControlBindings, EveryShopActionBindsAndReachesItsShop) {
+  struct Case {
+    const char* action;
+    const char* shop;
+  };
+  const Case cases[] = {
+      {"UpgradeShop.OnClickSpeedUpgrade", "UpgradeShop"},
+      {"UpgradeShop.OnClickSpikeUpgrade", "UpgradeShop"},
+      {"UpgradeShop.OnClickBackUpgradeShop", "UpgradeShop"},
+      {"UpgradeShop.GetUpgradeBtnStates", "UpgradeShop"},
+      {"HarvesterShop.OnClickBuy(2)", "HarvesterShop"},
+      {"HarvesterShop.OnClickHarvesterSelect(0)", "HarvesterShop"},
+      {"HarvesterShop.OnClickBackHarvesterShop", "HarvesterShop"},
+      {"HarvesterShop.OnClickBuy(2147483647)", "HarvesterShop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    // No shop in the scene, so a press only says which one it looked for.
+    World world;
+    auto& button = world.create("Control").add<Button>();
+    button.action = c.action;
+    log::Capture binding;
+    app::bind_controls(world);
+    for (const log::Capture::Line& line : binding.lines()) ADD_FAILURE() << "reported: " << line.text;
+    log::Capture pressing;
+    EXPECT_TRUE(button.click());
+    EXPECT_TRUE(pressing.contains(std::string("a button asked for ") + c.shop + ", but the scene has none"));
+  }
+}
+
+TEST(ControlBindings, TheNumberInParenthesesReachesTheShopRegisteredAtThePress) {
+  // The catalogue's Reaper and Titan cost more than a new profile has, so a buy press stops at "get more
+  // coins" with the choice noted.
+  struct Case {
+    const char* action;
+    int card;
+  };
+  const Case cases[] = {{"HarvesterShop.OnClickBuy(1)", 1}, {"HarvesterShop.OnClickBuy(2)", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+    auto& buy = world.create("Buy").add<Button>();
+    buy.action = c.action;
+    auto& first = world.create("Shops").add<game::HarvesterShop>();
+    app::bind_controls(world);
+    // A scene reload makes a new shop after the buttons were bound; the press goes to it.
+    auto& second = world.create("Shops").add<game::HarvesterShop>();
+    first.selectedHarvesterToBuy = second.selectedHarvesterToBuy = -1;
+    ASSERT_TRUE(buy.click());
+    EXPECT_EQ(second.selectedHarvesterToBuy, c.card);
+    EXPECT_EQ(first.selectedHarvesterToBuy, -1);
+  }
+}
+
+TEST(ControlBindings, AMalformedArgumentIsReportedAndTheButtonStaysUnbound) {
+  struct Case {
+    const char* action;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"HarvesterShop.OnClickBuy(x)", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy(", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy()", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy(1", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy(1)2", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy(-1)", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy( 1)", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy(1.5)", "has an argument that is not a whole number"},
+      {"HarvesterShop.OnClickBuy(2147483648)", "has an argument out of range"},
+      {"HarvesterShop.OnClickBuy", "needs a whole number in parentheses"},
+      {"HarvesterShop.OnClickHarvesterSelect", "needs a whole number in parentheses"},
+      {"UpgradeShop.OnClickSpeedUpgrade(1)", "takes no argument"},
+      {"UpgradeShop.OnClickSpeedUpgrade()", "takes no argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    World world;
+    auto& button = world.create("Buy Reaper").add<Button>();
+    button.action = c.action;
+    log::Capture capture;
+    app::bind_controls(world);
+    EXPECT_TRUE(capture.contains(std::string("the button 'Buy Reaper' names the action '") + c.action +
+                                 "', which " + c.report));
+    EXPECT_FALSE(button.on_click) << "unbound";
+    EXPECT_FALSE(button.click());
+  }
+}
+
+TEST(ControlBindings, AnUnknownOperationIsUnknownWithOrWithoutANumber) {
+  for (const char* action :
+       {"Nobody.Knows(1)", "HarvesterShop.OnClickSell(1)", "HarvesterShop.OnClickBuy (1)"}) {
+    SCOPED_TRACE(action);
+    World world;
+    auto& button = world.create("Odd").add<Button>();
+    button.action = action;
+    log::Capture capture;
+    app::bind_controls(world);
+    EXPECT_TRUE(capture.contains(std::string("the button 'Odd' names the unknown action '") + action + "'"));
+    EXPECT_FALSE(button.on_click);
+  }
 }
 
 }  // namespace

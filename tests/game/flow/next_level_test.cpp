@@ -11,7 +11,9 @@
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/effects_manager.h"
 #include "game/presentation/gameplay_camera.h"
+#include "game/shop/deck.h"
 #include "game/shop/harvester_shop.h"
+#include "game/shop/shop.h"
 #include "game/shop/upgrade_shop.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
@@ -67,6 +69,27 @@ TEST(NextLevel, TheFirstAdvanceStartsLevelTwoOnTheNextField) {
   EXPECT_FALSE(level.DECK->get<BoxCollider>()->enabled());
   EXPECT_EQ(LevelManager::Instance()->increase, 100);
   EXPECT_EQ(LevelManager::Instance()->collectionCount, 0.0f);
+}
+
+TEST(NextLevel, TheShopZonesStayShutWhileTheDeckRidesAndTheUpgradeZoneGuidesOnLevelTwo) {
+  auto world = completed_first_level();
+  const DECK& deck = *LevelManager::Instance()->currentLevel->DECK->get<DECK>();
+  const auto zone_on = [](const Ref<Object>& zone) { return zone->get<BoxCollider>()->enabled(); };
+  ASSERT_TRUE(zone_on(deck.upgradeShop) && zone_on(deck.harvesterShop));
+  EXPECT_FALSE(deck.upgradeShop->get<Shop>()->tutorialPointer->active_self()) << "not on the first level";
+
+  LevelManager::Instance()->NextLevel();
+  EXPECT_FALSE(zone_on(deck.upgradeShop));
+  EXPECT_FALSE(zone_on(deck.harvesterShop));
+  EXPECT_TRUE(deck.upgradeShop->get<Shop>()->tutorialPointer->active_self())
+      << "level two guides to upgrades";
+  EXPECT_FALSE(deck.harvesterShop->get<Shop>()->tutorialPointer->active_self());
+
+  test::step_frames(*world, 150);
+  EXPECT_FALSE(zone_on(deck.upgradeShop)) << "still riding";
+  test::step_frames(*world, 40);
+  EXPECT_TRUE(zone_on(deck.upgradeShop));
+  EXPECT_TRUE(zone_on(deck.harvesterShop));
 }
 
 TEST(NextLevel, TheWaterTravelsHalfASecondFasterThanTheDeck) {

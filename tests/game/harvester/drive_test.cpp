@@ -80,6 +80,8 @@ TEST(Drive, FullStickAheadDrivesAtTwiceTheSpeedAndTurnsTheWheels) {
 
 TEST(Drive, AtARightAngleItStartsNearPointFiveNineAndSpeedsUpAsItTurns) {
   Drive d;
+  // Out on the field: driving right along the deck would run into the harvester shop's zone.
+  d.body().set_position({-10.0f, 5.12f, 20.0f});
   d.push({1.0f, 0.0f});
   d.steps(1);
   const float first = glm::length(d.controller->rb->velocity()) / d.controller->forwardSpeed;
@@ -117,8 +119,9 @@ TEST(Drive, ASpeedChangeTakesEffectAtTheNextStepAfterGetSpeed) {
 
 TEST(Drive, MoveIntoAStandEndsOnItLockedAndTheMoveOutFreesTheStick) {
   Drive d;
+  // A stand of its own, away from the shop zones, whose entries would take over the harvester.
   Transform& stand = d.world->create("Stand").transform();
-  stand.set_position_and_rotation({18.12f, 5.12f, -4.78f}, euler({0, 200, 0}));
+  stand.set_position_and_rotation({8.0f, 5.12f, -4.78f}, euler({0, 200, 0}));
   GameplayCamera::Instance()->follow = false;
   d.push({0.0f, 1.0f});
 

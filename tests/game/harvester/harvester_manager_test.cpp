@@ -12,6 +12,7 @@
 #include "game/presentation/gameplay_camera.h"
 #include "game/presentation/look_at.h"
 #include "game/shop/shop_data.h"
+#include "game/shop/upgrade_shop.h"
 #include "tests/game/support/game_world.h"
 
 namespace fh::game {
@@ -52,12 +53,19 @@ TEST(HarvesterManager, EnablingPointsTheCameraUnlessTheHarvesterShopIsShown) {
     UIManager::Instance()->ActivateHarvesterShopUi(shopShown);
     References::Instance()->speedFillBar->set_fill_amount(0.9f);
     world->prefs().set_float("ReaperspeedFillBar", 0.3f);
+    // The new harvester's speed track is full and its spike track not: the upgrade buttons say so.
+    world->prefs().set_int("ReaperspeedIndex", 10);
+    UpgradeShop& upgrades = *UpgradeShop::Instance();
+    upgrades.upgradeSpeedBtn->interactable = true;
+    upgrades.upgradeSpikeBtn->interactable = false;
 
     Object& second = spawn_inactive(*world, 1);
     second.set_active(true);
     HarvesterManager* current = HarvesterManager::Instance();
     EXPECT_EQ(current, second.get<HarvesterManager>());
     EXPECT_FLOAT_EQ(References::Instance()->speedFillBar->fill_amount(), 0.3f) << "its upgrade data is bound";
+    EXPECT_FALSE(upgrades.upgradeSpeedBtn->interactable) << "the upgrade buttons are refreshed for it";
+    EXPECT_TRUE(upgrades.upgradeSpikeBtn->interactable);
     if (shopShown) {
       EXPECT_EQ(camera.targetHarvester.get(), before.get());
       EXPECT_FALSE(camera.follow);

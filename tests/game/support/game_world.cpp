@@ -40,6 +40,13 @@ std::vector<AnalyticsRecord> journal(World& world, std::string_view service, std
   return out;
 }
 
+std::vector<std::string> design_events(World& world) {
+  std::vector<std::string> names;
+  for (const AnalyticsRecord& r : journal(world, "game_analytics", "design"))
+    names.push_back(r.args.value("name", std::string()));
+  return names;
+}
+
 std::vector<std::string> journal_summary(World& world) {
   std::vector<std::string> out;
   for (const AnalyticsRecord& r : world.service<AnalyticsLog>().records()) {

@@ -30,6 +30,8 @@ void step_frames(World& world, int frames, double seconds = kFrame);
 
 /// The journal's lines of one service and event, in order.
 std::vector<AnalyticsRecord> journal(World& world, std::string_view service, std::string_view event);
+/// The names of the design events sent to game analytics, in order.
+std::vector<std::string> design_events(World& world);
 /// "service:event" (with the design event's name after a further colon) of every journal line, in order.
 std::vector<std::string> journal_summary(World& world);
 

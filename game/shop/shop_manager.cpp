@@ -1,0 +1,19 @@
+#include "game/shop/shop_manager.h"
+
+#include "game/shop/harvester_shop.h"
+#include "game/shop/upgrade_shop.h"
+
+namespace fh::game {
+
+thread_local Ref<ShopManager> ShopManager::instance;
+
+const Register<ShopManager> shop_manager_type("ShopManager", [](auto& f) {
+  f.field("harvesterShop", &ShopManager::harvesterShop);
+  f.field("upgradeShop", &ShopManager::upgradeShop);
+});
+
+void ShopManager::on_created() {
+  if (!instance) instance = this;
+}
+
+}  // namespace fh::game
