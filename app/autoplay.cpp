@@ -70,6 +70,8 @@ constexpr double kRideSeconds = 3.3;
 constexpr double kChaseSeconds = 6.0;
 // Driving into a shop's zone and its screen opening take no longer than this.
 constexpr double kShopReachSeconds = 20.0;
+// How long the bot looks at a shop's screen before each tap.
+constexpr double kShopLookSeconds = 0.5;
 // From the back control to the harvester driving again: the 0.6 s move out, with a little to spare.
 constexpr double kLeaveShopSeconds = 0.8;
 
@@ -168,7 +170,7 @@ void Autoplay::shop(double now) {
     case Phase::ToShop: {
       if (shown(screen)) {
         phase_ = Phase::Shopping;
-        phase_started_ = now;
+        phase_started_ = last_tap_ = now;
         steer(harvester.transform(), nullptr);
         return;
       }
@@ -181,7 +183,9 @@ void Autoplay::shop(double now) {
       return;
     }
     case Phase::Shopping: {
-      // One tap a frame, as a thumb would: the purchase, then the back control once the coins have gone.
+      // A look at the screen before each tap, as a player takes: the purchase, then the back control.
+      if (now - last_tap_ < kShopLookSeconds) return;
+      last_tap_ = now;
       const int coins = report_.coins;
       if (!bought_) {
         const std::string buy =

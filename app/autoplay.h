@@ -84,6 +84,7 @@ class Autoplay : public System {
   std::vector<Ref<Object>> skipped_;
   Errand errand_;
   bool bought_ = false;
+  double last_tap_ = 0.0;
 };
 
 }  // namespace fh::app
