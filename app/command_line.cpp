@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string>
 
+#include "platform/app.h"
+
 namespace fh::app {
 namespace {
 
@@ -104,6 +106,31 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                                   "Share of ad shows that fail, 0 to 1. Default: 0")
                        ->type_name("RATE")
                        ->check(CLI::Range(0.0, 1.0).description(""));
+  auto* package =
+      cli.add_option("--package-id", options.package_id,
+                     "The identifier the app stores know the game by; the settings' rate "
+                     "control opens its store page. Default: " +
+                         options.package_id)
+          ->type_name("ID")
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                return Application::valid_package_id(text)
+                           ? ""
+                           : "Value " + text + " is not a package identifier, e.g. com.example.game";
+              },
+              ""));
+  auto* policy =
+      cli.add_option("--privacy-policy", options.privacy_policy,
+                     "Web address the settings' privacy control opens. Default: " + options.privacy_policy)
+          ->type_name("URL")
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                return Application::valid_web_address(text)
+                           ? ""
+                           : "Value " + text + " is not an http or https address";
+              },
+              ""));
+  auto* hide_fps = cli.add_flag("--hide-fps", options.hide_fps, "Hide the frame-rate readouts");
   auto* asset_dir = cli.add_option("--assets", assets, "Folder of the game's asset files. Default: " + assets)
                         ->type_name("DIR")
                         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
@@ -116,7 +143,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
       ->type_name("DIR");
   // The listing only reads the profile; a flag that steers play there is a mistake worth pointing out.
   for (CLI::Option* play_only : {headless, window, shot, frames, seed, social_cover, autoplay, levels, fill,
-                                 latency, failures, asset_dir})
+                                 latency, failures, package, policy, hide_fps, asset_dir})
     prefs->excludes(play_only);
 
   try {

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <variant>
+
+#include "platform/app.h"
 
 namespace fh::app {
 
@@ -35,6 +38,11 @@ struct Options {
   double ad_show_failure_rate = 0.0;
   /// Seconds of real time the social service covers the game right after it starts; 0 for never.
   double social_cover = 0.0;
+  /// The app's store identifier and the privacy policy's address, for the settings screen.
+  std::string package_id{Application::kDefaultPackageId};
+  std::string privacy_policy{Application::kDefaultPrivacyPolicy};
+  /// The frame-rate readouts stay out of sight.
+  bool hide_fps = false;
 };
 
 /// The options, or the exit code when the command line settles the run by itself: --help (0), or a

@@ -4,6 +4,8 @@
 
 #include "app/control_bindings.h"
 #include "game/flow/user_prefs.h"
+#include "game/presentation/fps.h"
+#include "game/presentation/fpscounter2.h"
 #include "game/services/ads_manager.h"
 #include "platform/ads.h"
 #include "platform/joystick.h"
@@ -32,6 +34,12 @@ void build_game_scene(World& world) {
   }
   scene.set_active(true);
   bind_controls(world);
+}
+
+void build_game_scene_without_readouts(World& world) {
+  build_game_scene(world);
+  while (auto* readout = world.find<game::Fps>()) readout->object().set_active(false);
+  while (auto* readout = world.find<game::FPSCOUNTER2>()) readout->object().set_active(false);
 }
 
 }  // namespace fh::app

@@ -11,4 +11,7 @@ namespace fh::app {
 /// hold it.
 void build_game_scene(World& world);
 
+/// The same scene with its frame-rate readouts switched off (--hide-fps).
+void build_game_scene_without_readouts(World& world);
+
 }  // namespace fh::app

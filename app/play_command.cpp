@@ -16,6 +16,7 @@
 #include "app/game_scene.h"
 #include "app/window_command.h"
 #include "platform/ads.h"
+#include "platform/app.h"
 #include "platform/log.h"
 #include "platform/social.h"
 #include "platform/world.h"
@@ -95,8 +96,11 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
     for (const std::string& error : broken) std::cerr << "fieldhop: broken asset: " << error << '\n';
     return 1;
   }
-  world.set_scene_builder(build_game_scene);
+  world.set_scene_builder(options.hide_fps ? build_game_scene_without_readouts : build_game_scene);
   world.service<Social>().set_cover_after_init(options.social_cover);
+  // Both were checked when the command line was read.
+  world.service<Application>().set_package_id(options.package_id);
+  world.service<Application>().set_privacy_policy(options.privacy_policy);
   AdNetworkSettings ads;
   ads.fill_rate = options.ad_fill_rate;
   ads.load_latency = options.ad_load_latency;

@@ -24,6 +24,8 @@ class Gui : public System {
     std::string text;
     float font_size;
     Colour colour;
+    /// The drawing depth when it was asked for: lower depths are drawn over higher ones.
+    int depth = 0;
   };
 
   explicit Gui(World& world);
@@ -34,11 +36,18 @@ class Gui : public System {
              Colour colour = Colour(1.0f));
   const std::vector<Label>& labels() const { return labels_; }
 
+  /// The depth given to the labels asked for from now on. It stays until it is set again, from one frame
+  /// to the next. Labels of a lower depth are drawn over those of a higher one; equal depths in the order
+  /// they were asked for, the later on top.
+  void set_depth(int depth) { depth_ = depth; }
+  int depth() const { return depth_; }
+
   void render() override { labels_.clear(); }
 
  private:
   World& world_;
   std::vector<Label> labels_;
+  int depth_ = 0;
 };
 
 }  // namespace fh

@@ -8,6 +8,9 @@
 //
 // A routine ends when its body returns, or when the object of the behaviour that started it is
 // destroyed or deactivated. Disabling the behaviour alone does not stop it.
+//
+// Waits of seconds count scaled game time, so at time scale 0 they never end. A routine that must go on
+// while game time stands still (a readout that says the game is paused) waits with wait_real_seconds.
 
 #include <coroutine>
 #include <exception>
@@ -18,7 +21,7 @@ namespace fh {
 class [[nodiscard("a routine does nothing until it is started")]] Routine {
  public:
   struct promise_type {
-    enum class Wait { Frame, Seconds };
+    enum class Wait { Frame, Seconds, RealSeconds };
     Wait wait = Wait::Frame;
     double seconds = 0.0;
     std::exception_ptr error;
@@ -77,6 +80,21 @@ struct WaitSeconds {
   void await_resume() const noexcept {}
 };
 inline WaitSeconds wait_seconds(double seconds) {
+  return {seconds};
+}
+
+/// `co_await wait_real_seconds(s)`: as wait_seconds, but `s` seconds of real time, whatever the time
+/// scale (measured with the clock's unscaled time). It ends at time scale 0 too.
+struct WaitRealSeconds {
+  double seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = Routine::promise_type::Wait::RealSeconds;
+    h.promise().seconds = seconds;
+  }
+  void await_resume() const noexcept {}
+};
+inline WaitRealSeconds wait_real_seconds(double seconds) {
   return {seconds};
 }
 

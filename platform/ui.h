@@ -14,13 +14,16 @@
 
 namespace fh {
 
+/// The size screens are authored for, in reference pixels: a portrait phone.
+inline constexpr Vec2 kReferenceSize{1080.0f, 1920.0f};
+
 /// The root of a screen. Showing and hiding a screen is activating and deactivating its object.
 class Canvas : public Component {
  public:
   /// Screens with a higher order are drawn over those with a lower one.
   int sort_order = 0;
   /// The size the layout was authored for, in reference pixels; a window of another size scales it.
-  Vec2 reference_size{1080.0f, 1920.0f};
+  Vec2 reference_size = kReferenceSize;
 };
 
 /// Where a UI element sits inside its parent's rectangle (the canvas's is the whole screen).
@@ -35,7 +38,21 @@ class Rect : public Component {
   /// Offset of the pivot from the anchors, in reference pixels.
   Vec2 offset{0.0f, 0.0f};
   Vec2 size{100.0f, 100.0f};
+
+  /// The element's size in pixels on a screen of `screen` pixels (a fixed-size element: equal anchors).
+  Vec2 pixel_size(Vec2 screen) const;
+  /// Puts the element's pivot at `point`, in pixels from the bottom left of a screen of `screen` pixels:
+  /// the anchors go to the bottom left corner and the offset follows. For an element whose parent covers
+  /// its whole canvas, as a marker over the HUD does.
+  void place_at_pixel(Vec2 point, Vec2 screen);
 };
+
+/// Screen pixels per reference pixel of a canvas authored for `reference` on a screen of `screen` pixels:
+/// every canvas scales with the screen's height, and is as wide as the screen's shape makes it.
+float canvas_scale(Vec2 screen, Vec2 reference);
+
+/// The nearest Canvas on `object` or above it, or null.
+const Canvas* canvas_of(const Object& object);
 
 /// A picture for an image or an icon: a colour and a drawn shape.
 class Sprite : public DataAsset {

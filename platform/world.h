@@ -142,7 +142,8 @@ class World {
     Routine::Handle handle;
     Component* owner;
     std::uint64_t frame;  // frame it last suspended in
-    double due;           // scaled time it may resume at
+    double due;           // time it may resume at: scaled, or real for a wait of real seconds
+    bool real = false;    // `due` is in the clock's unscaled time
     bool running = false;
     bool stop = false;  // owner went away while it was running: end it when it suspends
   };

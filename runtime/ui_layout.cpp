@@ -52,7 +52,7 @@ Box layout(const Rect& rect, const Box& parent) {
 }
 
 float ui_scale(Vec2 window, Vec2 reference) {
-  return reference.y > 0.0f ? window.y / reference.y : 1.0f;
+  return canvas_scale(window, reference);
 }
 
 Box canvas_box(Vec2 window, Vec2 reference) {

@@ -14,9 +14,6 @@ class Joystick;
 class Object;
 class World;
 
-/// The default canvas the ad screen and a joystick outside any canvas are measured against.
-inline constexpr Vec2 kReferenceSize{1080.0f, 1920.0f};
-
 /// An axis-aligned box in canvas reference pixels, origin at the canvas's bottom left, y up.
 struct Box {
   Vec2 min{0.0f};

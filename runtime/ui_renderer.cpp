@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/ads.h"
 #include "platform/gui.h"
@@ -154,13 +155,18 @@ void UiRenderer::after_gui() {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   draw_canvases();
-  // The immediate-mode labels of this frame's GUI pass, in screen pixels from the top left.
-  for (const Gui::Label& line : world_.service<Gui>().labels()) {
+  // The immediate-mode labels of this frame's GUI pass, in screen pixels from the top left: deepest first,
+  // so that lower depths land on top; equal depths in the order they were asked for.
+  std::vector<const Gui::Label*> lines;
+  for (const Gui::Label& line : world_.service<Gui>().labels()) lines.push_back(&line);
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Gui::Label* a, const Gui::Label* b) { return a->depth > b->depth; });
+  for (const Gui::Label* line : lines) {
     Box box;
-    box.min = line.position;
-    box.max = line.position + line.size;
-    draw_text(*ImGui::GetBackgroundDrawList(), font_, line.font_size, box, Label::Align::Left, line.colour,
-              line.text);
+    box.min = line->position;
+    box.max = line->position + line->size;
+    draw_text(*ImGui::GetBackgroundDrawList(), font_, line->font_size, box, Label::Align::Left, line->colour,
+              line->text);
   }
   if (world_.service<Ads>().showing()) draw_ad();
   ImGui::Render();

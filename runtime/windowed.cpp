@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/render/scene_renderer.h"
@@ -143,10 +144,21 @@ bool display_available(std::string& why) {
   return true;
 }
 
+// While the window is up, addresses the game opens go to the desktop's opener: SDL starts it with the
+// address as its one argument, no shell in between.
+struct DesktopOpener {
+  Application& app;
+  explicit DesktopOpener(World& world) : app(world.service<Application>()) {
+    app.set_opener([](const std::string& address) { return SDL_OpenURL(address.c_str()) == 0; });
+  }
+  ~DesktopOpener() { app.set_opener(nullptr); }
+};
+
 void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>& stop) {
   if (run.screenshot && !run.frames) throw std::invalid_argument("a screenshot needs a frame count");
   Video video;
   Window window(run.width, run.height);
+  DesktopOpener opener(world);
   SceneRenderer renderer(world);
   UiRenderer ui(world, window.window, window.context);
   GamePads pads;

@@ -19,6 +19,7 @@ void Gui::label(Vec2 position, Vec2 size, std::string_view text, float font_size
   line.text = text;
   line.font_size = font_size;
   line.colour = colour;
+  line.depth = depth_;
   labels_.push_back(std::move(line));
 }
 

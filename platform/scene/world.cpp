@@ -327,8 +327,11 @@ void World::resume(std::size_t index) {
     return;
   }
   entry.frame = clock_.frame_count();
-  entry.due =
-      promise.wait == Routine::promise_type::Wait::Seconds ? clock_.time() + promise.seconds : clock_.time();
+  // A wait of real seconds runs on the clock's unscaled time, so it ends at time scale 0 too.
+  using Wait = Routine::promise_type::Wait;
+  entry.real = promise.wait == Wait::RealSeconds;
+  const double now = entry.real ? clock_.unscaled_time() : clock_.time();
+  entry.due = promise.wait == Wait::Frame ? now : now + promise.seconds;
 }
 
 void World::stop_routines(Component& owner) {
@@ -349,7 +352,8 @@ void World::run_routines() {
   for (std::size_t i = 0; i < count; ++i) {
     const RoutineEntry& entry = routines_[i];
     if (!entry.handle || entry.running || entry.frame >= clock_.frame_count()) continue;
-    if (entry.due > clock_.time() + Clock::kEpsilon) continue;
+    const double now = entry.real ? clock_.unscaled_time() : clock_.time();
+    if (entry.due > now + Clock::kEpsilon) continue;
     resume(i);
   }
   std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });

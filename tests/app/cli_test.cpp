@@ -50,7 +50,8 @@ TEST(CommandLine, HelpDescribesEveryFlag) {
   };
   const auto help = run_fieldhop({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* flag : {"--headless", "--frames", "--data-dir", "--seed", "--assets", "prefs"})
+  for (const char* flag : {"--headless", "--frames", "--data-dir", "--seed", "--assets", "--package-id",
+                           "--privacy-policy", "--hide-fps", "prefs"})
     EXPECT_TRUE(describes(help.out, flag)) << flag << " in:\n" << help.out;
 
   const auto prefs_help = run_fieldhop({"prefs", "--help"});
@@ -78,6 +79,13 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
       {{"--assets", missing}, {"--assets", missing}},
       {{"--frames", "5", "prefs"}, {"prefs", "--frames"}},
       {{"prefs", "--seed", "1"}, {"--seed"}},
+      // The package identifier goes into a store address unescaped; the policy is opened as given.
+      {{"--package-id", "com.example&evil=1"}, {"--package-id", "com.example&evil=1"}},
+      {{"--package-id", "noDots"}, {"--package-id", "noDots"}},
+      {{"--package-id", "com..example"}, {"--package-id"}},
+      {{"--privacy-policy", "file:///etc/passwd"}, {"--privacy-policy", "file:///etc/passwd"}},
+      {{"--privacy-policy", "https://a b"}, {"--privacy-policy"}},
+      {{"prefs", "--hide-fps"}, {"--hide-fps"}},
   };
   for (const Mistake& mistake : mistakes) {
     std::vector<std::string> args = mistake.args;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/flow/ui_manager.h"
+#include "game/presentation/settings_manager.h"
 #include "game/shop/harvester_shop.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -149,6 +150,28 @@ TEST(ControlBindings, AnUnknownOperationIsUnknownWithOrWithoutANumber) {
     EXPECT_TRUE(capture.contains(std::string("the button 'Odd' names the unknown action '") + action + "'"));
     EXPECT_FALSE(button.on_click);
   }
+}
+
+// The settings screen has no registered instance: its controls reach the one on their own screen.
+TEST(ControlBindings, AScreensOwnControlReachesTheBehaviourAboveIt) {
+  World world;
+  Object& first = world.create("First Settings");
+  first.add<game::SettingsManager>();
+  Object& second = world.create("Second Settings");
+  second.add<game::SettingsManager>();
+  auto& close = world.create("Close", &world.create("Panel", &second.transform()).transform()).add<Button>();
+  close.action = "SettingsManager.HideSettings";
+  auto& stray = world.create("Stray").add<Button>();
+  stray.action = "SettingsManager.HideSettings";
+
+  log::Capture capture;
+  app::bind_controls(world);
+  EXPECT_FALSE(capture.contains("SettingsManager.HideSettings")) << "both bind";
+  EXPECT_TRUE(close.click());
+  EXPECT_FALSE(second.active_self()) << "its own screen closes";
+  EXPECT_TRUE(first.active_self());
+  EXPECT_TRUE(stray.click());
+  EXPECT_TRUE(capture.contains("a button asked for SettingsManager, but its screen has none"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "game/flow/references.h"
 #include "game/flow/ui_manager.h"
 #include "game/harvester/harvester_manager.h"
+#include "game/presentation/fps.h"
+#include "game/presentation/fpscounter2.h"
 #include "game/presentation/gameplay_camera.h"
 #include "game/presentation/hud.h"
 #include "game/services/adjust_init.h"
@@ -70,6 +72,18 @@ TEST(ShippedAssets, GameSceneHoldsOneOfEachStartUpBehaviour) {
   EXPECT_NEAR(preview.x, 18.12f, 1e-4f);
   EXPECT_NEAR(preview.y, 5.12f, 1e-4f);
   EXPECT_NEAR(preview.z, -4.78f, 1e-4f);
+}
+
+TEST(GameScene, TheFrameRateReadoutsShowUnlessHidden) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "--hide-fps" : "shown");
+    World world = shipped_world();
+    world.set_scene_builder(hidden ? app::build_game_scene_without_readouts : app::build_game_scene);
+    world.step(1.0 / 60);
+    EXPECT_EQ(world.find<Fps>() != nullptr, !hidden);
+    EXPECT_EQ(world.find<FPSCOUNTER2>() != nullptr, !hidden);
+    EXPECT_TRUE(world.find<HUD>()) << "the rest of the scene is there either way";
+  }
 }
 
 TEST(ShippedAssets, EveryLevelHasItsTargetAndFieldAndLinesUpWithTheDeck) {
