@@ -66,8 +66,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
           ->type_name("FILE");
   auto* frames =
       cli.add_option("--frames", options.frames,
-                     "Run N frames of 1/60 s, then exit: as fast as possible headless, at the frame rate "
-                     "in a window; without it the game runs in real time until Ctrl-C")
+                     "Run N frames of 1/60 s as fast as possible, headless or in a window, then exit; "
+                     "without it the game runs in real time until Ctrl-C")
           ->type_name("N")
           ->check(whole_number(1));
   auto* data = cli.add_option("--data-dir", data_dir,

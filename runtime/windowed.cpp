@@ -189,7 +189,9 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     // The picture of the last frame is read before it is presented: the back buffer is undefined after.
     if (run.screenshot && frame == *run.frames) screenshot_error = write_png(*run.screenshot, width, height);
     SDL_GL_SwapWindow(window.window);
-    std::this_thread::sleep_until(last + frame_period(world.clock()));
+    // Counted runs (tests, screenshots, the bot) go as fast as the machine draws; only real-time play
+    // is held to the frame rate.
+    if (!run.frames) std::this_thread::sleep_until(last + frame_period(world.clock()));
   }
   world.app_pause(true);
   world.app_quit();
