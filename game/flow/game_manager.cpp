@@ -1,6 +1,7 @@
 #include "game/flow/game_manager.h"
 
 #include "game/flow/level_manager.h"
+#include "game/flow/saturating.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
 #include "game/presentation/effects_manager.h"
@@ -31,17 +32,20 @@ void GameManager::LevelCompleted(float farmedCount) {
 
   UserPrefs& prefs = UserPrefs::Instance();
   const int i = prefs.LevelIndex();
-  const int n = i + 1;
+  const int n = LevelNumber(i);
   if (EffectsManager* effects = EffectsManager::Instance()) effects->PlayConfetti();
   if (levels.currentLevel && levels.currentLevel->DECK)
     if (auto* deckCollider = levels.currentLevel->DECK->get<BoxCollider>()) deckCollider->set_enabled(true);
 
   const std::string attemptKey = AttemptKey(n);
   const int b = prefs.GetValue(attemptKey, 1);
-  world().service<PublisherAnalytics>().level_completed(n, b - 1);
-  prefs.SetValue(attemptKey, prefs.AttemptNum() - 1);
-  events::Design(events::LevelCompleted(n));
-  prefs.LevelIndex() = prefs.LevelIndex() + 1;
+  world().service<PublisherAnalytics>().level_completed(n, SaturatingAdd(b, -1));
+  // A completed level is a checkpoint: the attempt count and the next level reach the store together.
+  prefs.Checkpoint([&] {
+    prefs.SetValue(attemptKey, SaturatingAdd(prefs.AttemptNum(), -1));
+    events::Design(events::LevelCompleted(n));
+    prefs.LevelIndex() = SaturatingAdd(prefs.LevelIndex(), 1);
+  });
   invoke("ShowWinCanvas", &GameManager::ShowWinCanvas, 2.0f);
 }
 

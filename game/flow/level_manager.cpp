@@ -5,6 +5,7 @@
 
 #include "game/flow/game_manager.h"
 #include "game/flow/references.h"
+#include "game/flow/saturating.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
@@ -93,10 +94,10 @@ void LevelManager::startLevel() {
 
 void LevelManager::CountAttempt() {
   UserPrefs& prefs = UserPrefs::Instance();
-  const int n = prefs.LevelIndex() + 1;
+  const int n = LevelNumber(prefs.LevelIndex());
   const std::string attemptKey = AttemptKey(n);
   world().service<PublisherAnalytics>().level_started(n, prefs.GetValue(attemptKey, 1));
-  prefs.AttemptNum() = prefs.GetValue(attemptKey, 1) + 1;
+  prefs.AttemptNum() = SaturatingAdd(prefs.GetValue(attemptKey, 1), 1);
   prefs.SetValue(attemptKey, prefs.AttemptNum());
   events::Design(events::LevelStarted(n));
 }

@@ -51,6 +51,11 @@ void UserPrefs::SavePrefs() {
   SetValue("SOUND", isSound);
 }
 
+void UserPrefs::Checkpoint(const std::function<void()>& changes) {
+  changes();
+  SavePrefs();
+}
+
 int UserPrefs::GetValue(std::string_view key, int fallback) {
   return world().prefs().get_int(key, fallback);
 }

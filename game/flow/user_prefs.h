@@ -1,6 +1,7 @@
 #pragma once
 // The player's profile, and the one way into the preference store for every part of the game.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ class UserPrefs : public Behaviour {
   void LoadPrefs();
   /// The six profile fields to the store.
   void SavePrefs();
+  /// A checkpoint of progress: runs `changes` (which may write keys of their own, as a purchase does),
+  /// then saves the profile, so that a game killed at any moment keeps the last checkpoint whole.
+  void Checkpoint(const std::function<void()>& changes);
 
   // Typed store access, straight through to the store. A bool is an int entry: 1 is true, anything
   // else false.

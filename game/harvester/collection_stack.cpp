@@ -5,6 +5,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
 #include "game/flow/references.h"
+#include "game/flow/saturating.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/audio_player.h"
@@ -68,7 +69,7 @@ Routine CollectionStack::MoveToCollectionPoint() {
   GameManager::Instance()->isFull = false;
   levels.collectionCount += static_cast<float>(CollectedMaterials.size());
   isCoroutineRunning = true;
-  events::Design(events::LevelSell(levelIndex + 1));
+  events::Design(events::LevelSell(LevelNumber(levelIndex)));
   if (levelIndex == 0) HarvesterManager::Instance()->HideSellPointer();
   HUD& hud = *HUD::Instance();
   start_routine(hud.ResetCollectionProgress());

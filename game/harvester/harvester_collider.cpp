@@ -6,6 +6,7 @@
 
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
+#include "game/flow/saturating.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/effects_manager.h"
@@ -83,7 +84,7 @@ bool HarvesterCollider::FULL() {
   GameManager& game = *GameManager::Instance();
   if (!game.isFull) {
     const int levelIndex = UserPrefs::Instance().LevelIndex();
-    events::Design(events::LevelFill(levelIndex + 1));
+    events::Design(events::LevelFill(LevelNumber(levelIndex)));
     game.isFull = true;
     if (levelIndex == 0) HarvesterManager::Instance()->ShowSellPointer();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/flow/saturating.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/audio_player.h"
@@ -47,12 +48,14 @@ void HUD::UpdateCurrency() {
 }
 
 void HUD::IncreaseCoins() {
-  UserPrefs::Instance().Coins() += 1;
+  int& balance = UserPrefs::Instance().Coins();
+  balance = SaturatingAdd(balance, 1);
   UpdateCurrency();
 }
 
 void HUD::IncreaseGems() {
-  UserPrefs::Instance().Gems() += 1;
+  int& balance = UserPrefs::Instance().Gems();
+  balance = SaturatingAdd(balance, 1);
   UpdateCurrency();
 }
 

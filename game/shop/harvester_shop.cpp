@@ -4,6 +4,7 @@
 
 #include "game/flow/level_manager.h"
 #include "game/flow/references.h"
+#include "game/flow/saturating.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
@@ -111,13 +112,16 @@ void HarvesterShop::OnClickBuy(int num) {
     Tell("Get more Coins!");
     return;
   }
-  entry.PurchaseStatus = true;
-  GetPreviousHarvesterData(collectedStuff, collectedBerries);
-  BuyNewHarvester();
-  SetNewHarvesterData();
-  OnClickHarvesterSelect(selectedHarvesterToBuy);
-  AudioPlayer::soundSFX(AudioPlayer::SFX::BUY_SOUND);
-  events::Design(events::HarvesterClaimed(num));
+  // A purchase is a checkpoint: the ownership and the coins it cost reach the store together.
+  UserPrefs::Instance().Checkpoint([this, num, &entry] {
+    entry.PurchaseStatus = true;
+    GetPreviousHarvesterData(collectedStuff, collectedBerries);
+    BuyNewHarvester();
+    SetNewHarvesterData();
+    OnClickHarvesterSelect(selectedHarvesterToBuy);
+    AudioPlayer::soundSFX(AudioPlayer::SFX::BUY_SOUND);
+    events::Design(events::HarvesterClaimed(num));
+  });
 }
 
 void HarvesterShop::GetPreviousHarvesterData(std::vector<Ref<Transform>>& stuff, int& berries) {
@@ -149,7 +153,7 @@ void HarvesterShop::BuyNewHarvester() {
   world().destroy(HarvesterManager::Instance()->object());
   UserPrefs& prefs = UserPrefs::Instance();
   HarvesterData& entry = Catalogue()[static_cast<std::size_t>(selectedHarvesterToBuy)];
-  prefs.Coins() -= entry.requiredCoins;
+  prefs.Coins() = SaturatingAdd(prefs.Coins(), -entry.requiredCoins);
   PlaceHarvester(*entry.BuyHarvester());
   LevelManager::Instance()->currentLevel->truck = newHarvester;
   AimCameraAtCurrent();

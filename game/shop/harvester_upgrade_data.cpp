@@ -1,5 +1,8 @@
 #include "game/shop/harvester_upgrade_data.h"
 
+#include <cmath>
+#include <string>
+
 #include "game/flow/references.h"
 #include "game/flow/user_prefs.h"
 
@@ -23,6 +26,10 @@ namespace {
 constexpr float kMovementStep = 0.5f;
 constexpr float kRotationStep = 1.0f;
 constexpr float kSpikeStep = 0.01f;
+// Far beyond anything ten upgrades give: a stored value past these is damage.
+constexpr float kMostMovementSpeed = 100.0f;
+constexpr float kMostRotationSpeed = 1000.0f;
+constexpr float kMostSpikeSize = 10.0f;
 // Ten upgrades fill a bar.
 constexpr float kFillStep = 0.1f;
 
@@ -34,6 +41,16 @@ float fill_of(int count) {
 template <class T>
 T stored(const std::string& id, const char* suffix, T fallback) {
   return UserPrefs::Instance().GetValue(id + suffix, fallback);
+}
+
+// A stored speed or size no harvester can drive with (not finite, not above zero, or beyond what
+// upgrades could ever reach) is damage, not progress: the authored value stands in for it.
+float stored_measure(const std::string& id, const char* suffix, float fallback, float most) {
+  const float value = stored(id, suffix, fallback);
+  if (std::isfinite(value) && value > 0.0f && value <= most) return value;
+  log::warning("the stored " + id + suffix + " " + std::to_string(value) +
+               " is no value a harvester can use; " + "using " + std::to_string(fallback));
+  return fallback;
 }
 
 template <class T>
@@ -49,15 +66,15 @@ void advance(Image& bar) {
 }  // namespace
 
 float HarvesterUpgradeData::GetMovementSpeed() const {
-  return stored(id, "movementSpeed", speedTrack().defaultValues[0]);
+  return stored_measure(id, "movementSpeed", speedTrack().defaultValues[0], kMostMovementSpeed);
 }
 
 float HarvesterUpgradeData::GetRotationSpeed() const {
-  return stored(id, "rotationSpeed", speedTrack().defaultValues[1]);
+  return stored_measure(id, "rotationSpeed", speedTrack().defaultValues[1], kMostRotationSpeed);
 }
 
 float HarvesterUpgradeData::GetSpikeSize() const {
-  return stored(id, "spikeSize", spikeTrack().defaultValues[0]);
+  return stored_measure(id, "spikeSize", spikeTrack().defaultValues[0], kMostSpikeSize);
 }
 
 int HarvesterUpgradeData::GetSpeedUpgradeIndex() const {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "game/flow/saturating.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
@@ -37,7 +38,7 @@ bool TakePayment(std::string_view clickEvent) {
     Tell("Insufficient Coins");
     return false;
   }
-  coins -= UpgradeShop::kUpgradePrice;
+  coins = SaturatingAdd(coins, -UpgradeShop::kUpgradePrice);
   return true;
 }
 
@@ -85,21 +86,26 @@ void UpgradeShop::GetUpgradeBtnStates() {
 
 void UpgradeShop::OnClickSpeedUpgrade() {
   if (!TakePayment(events::SpeedUpgradeClick)) return;
-  Tell("Speed Upgraded!");
-  CurrentUpgrades().SetSpeed();
-  // The harvester drives at the new speeds at once, not from the next level on.
-  HarvesterManager::Instance()->harvesterController->GetSpeed();
-  SetSpeedBtnState();
-  Celebrate(&EffectsManager::PlaySpeedUpgradeEffect, events::SpeedUpgradeClaim);
+  // A purchase is a checkpoint: the upgrade and the coins it cost reach the store together.
+  UserPrefs::Instance().Checkpoint([this] {
+    Tell("Speed Upgraded!");
+    CurrentUpgrades().SetSpeed();
+    // The harvester drives at the new speeds at once, not from the next level on.
+    HarvesterManager::Instance()->harvesterController->GetSpeed();
+    SetSpeedBtnState();
+    Celebrate(&EffectsManager::PlaySpeedUpgradeEffect, events::SpeedUpgradeClaim);
+  });
 }
 
 void UpgradeShop::OnClickSpikeUpgrade() {
   if (!TakePayment(events::SpikeUpgradeClick)) return;
-  Tell("Spike Upgraded!");
-  CurrentUpgrades().SetSpikeSize();
-  HarvesterManager::Instance()->harvesterController->GetSpikeSize();
-  SetSpikeBtnState();
-  Celebrate(&EffectsManager::PlaySpikeUpgradeEffect, events::SpikeUpgradeClaimed);
+  UserPrefs::Instance().Checkpoint([this] {
+    Tell("Spike Upgraded!");
+    CurrentUpgrades().SetSpikeSize();
+    HarvesterManager::Instance()->harvesterController->GetSpikeSize();
+    SetSpikeBtnState();
+    Celebrate(&EffectsManager::PlaySpikeUpgradeEffect, events::SpikeUpgradeClaimed);
+  });
 }
 
 void UpgradeShop::ExitUpgradeShop() {

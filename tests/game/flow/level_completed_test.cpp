@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
 #include "game/flow/ui_manager.h"
@@ -54,6 +56,34 @@ TEST(LevelCompleted, FirstCompletionOfLevelOneOnAnEmptyStore) {
 
   const Level& level = *LevelManager::Instance()->currentLevel;
   EXPECT_TRUE(level.DECK->get<BoxCollider>()->enabled());
+}
+
+TEST(LevelCompleted, ACompletionIsACheckpointInTheStoreAtOnce) {
+  auto world = level_with_sold(40);
+  UserPrefs::Instance().Coins() = 40;
+  GameManager::Instance()->LevelCompleted(40);
+  // Without waiting for a pause or quit: a game killed now keeps the level it finished.
+  EXPECT_EQ(world->prefs().get_int("levelIndex", -1), 1);
+  EXPECT_EQ(world->prefs().get_int("coins", -1), 40);
+  EXPECT_EQ(world->prefs().get_int(AttemptKey(1), -1), 1);
+}
+
+TEST(LevelCompleted, AProfileAtTheLimitPlaysOnThere) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  auto world = test::started_game(
+      test::store_with({{"levelIndex", kMost}, {"coins", kMost}, {AttemptKey(kMost), kMost}}));
+  ASSERT_EQ(UserPrefs::Instance().LevelIndex(), kMost);
+  EXPECT_EQ(UserPrefs::Instance().AttemptNum(), kMost) << "the attempt count stops at the top";
+  const auto starts = journal(*world, "publisher", "level_start");
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts.back().args["level"], kMost) << "the level number stops at the top, not below zero";
+  LevelManager::Instance()->collectionCount = 1e9f;
+  GameManager::Instance()->LevelCompleted(40);
+  EXPECT_EQ(UserPrefs::Instance().LevelIndex(), kMost);
+  EXPECT_EQ(world->prefs().get_int("levelIndex", -1), kMost);
+  EXPECT_EQ(world->prefs().get_int("coins", -1), kMost) << "never wrapped negative";
+  test::step_frames(*world, 130);
+  EXPECT_TRUE(UIManager::Instance()->winCanvas->active_self());
 }
 
 TEST(LevelCompleted, WinCanvasComesTwoSecondsLater) {

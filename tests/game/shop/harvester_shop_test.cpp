@@ -117,6 +117,9 @@ TEST(HarvesterShop, BuyingTakesThePriceAndEquipsTheHarvesterAtOnce) {
     EXPECT_EQ(UserPrefs::Instance().Coins(), c.bought ? 0 : c.coins);
     EXPECT_EQ(UserPrefs::Instance().HarvesterEquipped, c.bought ? 1 : 0);
     EXPECT_EQ(s.world->prefs().get_int("ReaperPurchased: ", -1), c.bought ? 1 : -1);
+    // The checkpoint: the price paid and the harvester equipped are stored with the ownership.
+    EXPECT_EQ(s.world->prefs().get_int("coins", -1), c.bought ? 0 : -1);
+    EXPECT_EQ(s.world->prefs().get_int("equippedHarvester", -1), c.bought ? 1 : -1);
     EXPECT_EQ(Toast::instance()->message(), c.bought ? "Harvester Bought!" : "Get more Coins!");
 
     Transform& card = *s.shop->shopTrucks[1];

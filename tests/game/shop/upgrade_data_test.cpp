@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -67,6 +68,25 @@ TEST_F(UpgradeData, AnEmptyStoreGivesTheAuthoredValuesAsTheyAreAtTheCall) {
   EXPECT_FLOAT_EQ(asset->GetSpikeFillBarSize(), 0.0f);
   EXPECT_FLOAT_EQ(asset->GetRotationSpeed(), 95.0f);
   EXPECT_TRUE(stored().empty()) << "reading stores nothing";
+}
+
+TEST_F(UpgradeData, AStoredMeasureNoHarvesterCanUseGivesWayToTheAuthoredOne) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float bad : {inf, -inf, -1e30f, 0.0f, -2.0f, 1e6f}) {
+    SCOPED_TRACE(bad);
+    auto upgrades = make_upgrades("Bad");
+    world.prefs().set_float("BadmovementSpeed", bad);
+    world.prefs().set_float("BadrotationSpeed", bad);
+    world.prefs().set_float("BadspikeSize", bad);
+    log::Capture capture;
+    EXPECT_FLOAT_EQ(upgrades->GetMovementSpeed(), 8.0f);
+    EXPECT_FLOAT_EQ(upgrades->GetRotationSpeed(), 120.0f);
+    EXPECT_FLOAT_EQ(upgrades->GetSpikeSize(), 1.5f);
+    EXPECT_TRUE(capture.contains("the stored BadmovementSpeed")) << "the warning names the key";
+  }
+  auto upgrades = make_upgrades("Good");
+  world.prefs().set_float("GoodmovementSpeed", 12.5f);
+  EXPECT_FLOAT_EQ(upgrades->GetMovementSpeed(), 12.5f) << "an upgraded speed is progress, kept";
 }
 
 TEST_F(UpgradeData, EachGetterReadsItsOwnKey) {

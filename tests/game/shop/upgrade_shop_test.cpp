@@ -90,6 +90,8 @@ TEST(UpgradeShop, APurchaseCostsAHundredCoinsAndIsReportedClickFirstClaimLast) {
                                        "HarvesterspeedIndex", "HarvesterspeedFillBar"}
             : std::vector<std::string>{"HarvesterspikeSize", "HarvesterspikeIndex", "HarvesterspikeFillBar"};
     for (const std::string& key : keys) EXPECT_EQ(stored(*s.world, key), c.bought) << key;
+    // A purchase is a checkpoint: the coins it cost are in the store with the upgrade.
+    EXPECT_EQ(s.world->prefs().get_int("coins", -1), c.bought ? 0 : -1);
     if (c.bought) {
       EXPECT_EQ(HUD::Instance()->coins->text, "Coins: 0") << "the balance shows at once";
     }
