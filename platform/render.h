@@ -1,14 +1,21 @@
 #pragma once
-// What the renderer draws: mesh renderers with an enabled flag, and cameras. Headless runs keep them as
-// data; the windowed runtime draws them.
+// What the renderer draws: mesh renderers with an enabled flag, static batches of them, and cameras.
+// Headless runs keep them as data; the windowed runtime draws them.
 
+#include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/object.h"
 
 namespace fh {
+
+class StaticBatch;
+class StaticBatches;
+class World;
 
 /// Draws one of the built-in meshes at its object's transform. Switching it off (set_enabled) hides it
 /// and nothing else.
@@ -17,9 +24,125 @@ class MeshRenderer : public Component {
   /// "box", "cylinder", "sphere", "cone" or "plane"; unit sized, scaled by the transform.
   std::string mesh = "box";
   Colour colour{1.0f};
+
+  /// Combined into a static batch (StaticBatches::combine): the batch draws it from then on, as it was
+  /// when combined, for as long as it stays enabled on an active object.
+  bool batched() const { return batch_ != nullptr; }
+
+ protected:
+  void on_enabled() override;
+  void on_disabled() override;
+  void on_destroyed() override;
+
+ private:
+  friend class StaticBatches;
+  StaticBatch* batch_ = nullptr;
+  std::uint32_t member_ = 0;  // its place in the batch's members
 };
 
-class World;
+/// A corner of a drawn triangle.
+struct MeshVertex {
+  Vec3 position;
+  Vec3 normal;
+};
+
+/// The triangles of mesh renderers of one material (mesh kind and colour), combined once into world
+/// space so that the windowed renderer draws them all with one call. Each renderer keeps its own span of
+/// the indices, so one that is switched off or goes away simply stops being drawn.
+class StaticBatch {
+ public:
+  /// A combined renderer and its span of indices().
+  struct Member {
+    Ref<MeshRenderer> renderer;  // none once it is destroyed
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    bool drawn = true;  // enabled on an active object
+  };
+  /// A span of indices() that is drawn.
+  struct Range {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    friend bool operator==(Range, Range) = default;
+  };
+
+  /// Unique among the batches a world ever had (the renderer keys its GPU copies by it).
+  std::uint64_t id() const { return id_; }
+  /// The object the batch was combined under; null once it is gone.
+  Object* root() const { return root_.get(); }
+  const std::string& mesh() const { return mesh_; }
+  Colour colour() const { return colour_; }
+
+  /// World-space corners with world-space normals (not normalised, as the renderer's normal matrix
+  /// leaves them), and three indices per triangle.
+  const std::vector<MeshVertex>& vertices() const { return vertices_; }
+  const std::vector<std::uint32_t>& indices() const { return indices_; }
+  const std::vector<Member>& members() const { return members_; }
+
+  /// What is drawn now: the spans of the members still drawn, neighbours merged. Worked out again on
+  /// the first call after members changed, so plants cut one by one cost one walk of the members per
+  /// frame at most.
+  const std::vector<Range>& ranges() const;
+  /// Moves on whenever ranges() changes.
+  std::uint64_t revision() const { return revision_; }
+  /// Members drawn now.
+  int drawn_count() const { return drawn_; }
+
+ private:
+  friend class StaticBatches;
+  friend class MeshRenderer;
+  void set_drawn(std::uint32_t member, bool drawn);
+  void forget(std::uint32_t member);
+
+  StaticBatches* owner_ = nullptr;
+  std::uint64_t id_ = 0;
+  Ref<Object> root_;
+  std::string mesh_;
+  Colour colour_{1.0f};
+  std::vector<MeshVertex> vertices_;
+  std::vector<std::uint32_t> indices_;
+  std::vector<Member> members_;
+  int drawn_ = 0;
+  int alive_ = 0;  // members not yet destroyed
+  std::uint64_t revision_ = 0;
+  mutable std::vector<Range> ranges_;
+  mutable bool dirty_ = true;
+};
+
+/// Static batching, a service of the world: mesh renderers that never move are combined, by material,
+/// into shared vertex buffers in world space, one StaticBatch per material and combine call, each drawn
+/// with one call instead of one instance per renderer.
+///
+///   world.service<StaticBatches>().combine(field, plants);
+///
+/// A combined renderer keeps drawing where it stood when combined: later changes to its transform (or
+/// its mesh and colour) are not followed. Switching it off, deactivating its object or destroying it
+/// stops it being drawn at once (and switching it back on draws it again); a batch whose renderers are
+/// all destroyed goes. Renderers never combined are drawn the ordinary instanced way. Batches of one root
+/// never take in another root's renderers, so a field that goes takes its batches with it.
+class StaticBatches {
+ public:
+  explicit StaticBatches(World&) {}
+  ~StaticBatches();
+  StaticBatches(const StaticBatches&) = delete;
+  StaticBatches& operator=(const StaticBatches&) = delete;
+
+  /// Combines the mesh renderers on `objects` under `root`, a batch per material among them, members in
+  /// the order given. Only renderers drawn now (enabled, on an active object, of a known mesh) and not
+  /// combined before are taken; the rest are left as they are. Returns how many were combined.
+  int combine(Object& root, const std::vector<Object*>& objects);
+
+  const std::vector<std::unique_ptr<StaticBatch>>& batches() const { return batches_; }
+  /// Moves on whenever a batch is made or goes.
+  std::uint64_t revision() const { return revision_; }
+
+ private:
+  friend class StaticBatch;
+  void drop(StaticBatch& batch);
+
+  std::vector<std::unique_ptr<StaticBatch>> batches_;
+  std::uint64_t next_id_ = 1;
+  std::uint64_t revision_ = 0;
+};
 
 /// The size of the screen the game is drawn on, in pixels. The windowed runtime keeps it up to date;
 /// headless it stays at the portrait phone size the game is laid out for.
@@ -38,8 +161,9 @@ class Screen {
 /// A view into the scene. The active camera with the highest depth draws last, over the others.
 class Camera : public Component {
  public:
-  /// The camera the player looks through: the active, enabled camera with the highest depth, or null.
-  static Camera* main(const World& world);
+  /// The camera the player looks through: the active, enabled camera with the highest depth (the first
+  /// enabled of equals), or null. Cameras keep a list of themselves, so this does not walk the scene.
+  static Camera* main(World& world);
 
   /// World space to clip space, for a screen of `aspect` width over height. The world is left-handed.
   glm::mat4 view_projection(float aspect) const;
@@ -52,6 +176,10 @@ class Camera : public Component {
   float near_plane = 0.3f;
   float far_plane = 1000.0f;
   int depth = 0;
+
+ protected:
+  void on_enabled() override;
+  void on_disabled() override;
 };
 
 }  // namespace fh

@@ -127,7 +127,9 @@ def field_node(level):
     # Falling off the edge puts the harvester back on the ground.
     children.append(obj("Height Reset", local(0, GROUND_Y - 3, 30), tag="YReset",
                         components=[box_collider((60, 1, 80), trigger=True)]))
-    return obj("Field", (deck_x + ox, oy, oz), children=children)
+    # The plants, soil and ground never move: they are drawn as one static batch per crop and colour.
+    return obj("Field", (deck_x + ox, oy, oz), children=children,
+               components=[{"type": "StaticBatchingOnEnable"}])
 
 
 # The two shop zones at the deck's ends, in world x and z on the first deck: driving the harvester onto a

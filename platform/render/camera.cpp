@@ -1,4 +1,5 @@
 #include <glm/gtc/matrix_transform.hpp>
+#include <vector>
 
 #include "platform/render.h"
 #include "platform/world.h"
@@ -13,19 +14,28 @@ void Screen::set_size(int width, int height) {
   }
 }
 
-Camera* Camera::main(const World& world) {
+namespace {
+
+// The world's cameras that are active and enabled, in the order they became so.
+struct Cameras {
+  explicit Cameras(World&) {}
+  std::vector<Ref<Camera>> live;
+};
+
+}  // namespace
+
+void Camera::on_enabled() {
+  world().service<Cameras>().live.emplace_back(this);
+}
+
+void Camera::on_disabled() {
+  std::erase(world().service<Cameras>().live, Ref<Camera>(this));
+}
+
+Camera* Camera::main(World& world) {
   Camera* best = nullptr;
-  for (const Transform* root : world.roots()) {
-    std::vector<const Transform*> open = {root};
-    while (!open.empty()) {
-      const Transform* t = open.back();
-      open.pop_back();
-      if (!t->object().active_in_hierarchy()) continue;
-      if (auto* camera = t->object().get<Camera>(); camera && camera->active_and_enabled())
-        if (!best || camera->depth > best->depth) best = camera;
-      for (const Transform* child : t->children()) open.push_back(child);
-    }
-  }
+  for (const Ref<Camera>& camera : world.service<Cameras>().live)
+    if (camera && (!best || camera->depth > best->depth)) best = camera.get();
   return best;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The OpenGL drawing of the scene: every active, enabled MeshRenderer, seen from the deepest active
-// Camera, lit by one directional light and an ambient term. Meshes of one kind go in one instanced call.
+// Camera, lit by one directional light and an ambient term. Each static batch (StaticBatches) goes in one
+// call; the other meshes of one kind go in one instanced call.
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,13 @@ class SceneRenderer : public System {
   void set_viewport(int width, int height);
   void render() override;
 
-  /// Instanced draw calls of the last frame: one per mesh kind in view.
+  /// Draw calls of the last frame: one per static batch with anything left to draw, and one per mesh
+  /// kind drawn instanced.
   int draw_calls() const { return draw_calls_; }
-  /// Mesh renderers drawn in the last frame.
+  /// Meshes drawn instanced in the last frame: renderers outside static batches, and particles.
   int instances_drawn() const { return instances_drawn_; }
+  /// Combined renderers the static batches drew in the last frame.
+  int batched_drawn() const { return batched_drawn_; }
 
  private:
   struct Gl;
@@ -41,6 +45,7 @@ class SceneRenderer : public System {
   int height_ = 1;
   int draw_calls_ = 0;
   int instances_drawn_ = 0;
+  int batched_drawn_ = 0;
 };
 
 /// The current back buffer as RGB bytes, top row first (OpenGL reads bottom row first).

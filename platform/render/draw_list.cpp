@@ -1,0 +1,125 @@
+#include "platform/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/effects.h"
+#include "platform/log.h"
+#include "platform/transform.h"
+#include "platform/world.h"
+
+namespace fh::render {
+namespace {
+
+// A number in [0, 1) that is always the same for the same seed: particles fly the same way every frame.
+float scatter(std::uint32_t seed) {
+  seed ^= seed >> 16;
+  seed *= 0x7feb352dU;
+  seed ^= seed >> 15;
+  seed *= 0x846ca68bU;
+  seed ^= seed >> 16;
+  return static_cast<float>(seed >> 8) / static_cast<float>(1U << 24);
+}
+
+// The way particle `i` flies, for the effect's shape (y up).
+Vec3 particle_direction(const ParticleEffect& effect, std::uint32_t i) {
+  const float u = scatter(i * 3U + 1U), v = scatter(i * 3U + 2U), w = scatter(i * 3U + 3U);
+  const float around = u * glm::two_pi<float>();
+  float up = 0.0f;
+  switch (effect.shape) {
+    case ParticleShape::Sphere:
+      up = 2.0f * v - 1.0f;
+      break;
+    case ParticleShape::Hemisphere:
+      up = v;
+      break;
+    case ParticleShape::Cone:
+      up = std::cos(glm::radians(effect.angle) * v);
+      break;
+    case ParticleShape::Box:
+      return Vec3(u - 0.5f, w, v - 0.5f);
+  }
+  const float side = std::sqrt(std::max(0.0f, 1.0f - up * up));
+  return Vec3(side * std::cos(around), up, side * std::sin(around)) * (0.6f + 0.4f * w);
+}
+
+// The effect's particles as small cubes: flown out from `origin`, pulled down by its gravity, fading
+// from its colour to its end colour over its lifetime.
+void add_particles(const ParticleEffect& effect, Vec3 origin, double now, std::vector<Instance>& out) {
+  const float age = static_cast<float>(now - effect.started());
+  const float t = effect.lifetime > 0.0f ? std::clamp(age / effect.lifetime, 0.0f, 1.0f) : 1.0f;
+  const Colour colour = glm::mix(effect.colour, effect.end_colour, t);
+  const float size = effect.size * (1.0f - 0.5f * t);
+  for (int i = 0; i < effect.count; ++i) {
+    const Vec3 at = origin + particle_direction(effect, static_cast<std::uint32_t>(i)) * effect.speed * age +
+                    Vec3(0.0f, -0.5f * effect.gravity * age * age, 0.0f);
+    Instance instance;
+    instance.model = glm::scale(glm::translate(glm::mat4(1.0f), at), Vec3(size));
+    instance.normal_matrix = glm::mat3(1.0f);
+    instance.colour = Colour(colour.r, colour.g, colour.b, 1.0f);
+    out.push_back(instance);
+  }
+}
+
+}  // namespace
+
+int DrawList::draw_calls() const {
+  int calls = static_cast<int>(batches.size());
+  for (const auto& kind : instances) calls += kind.empty() ? 0 : 1;
+  return calls;
+}
+
+int DrawList::batched() const {
+  int drawn = 0;
+  for (const StaticBatch* batch : batches) drawn += batch->drawn_count();
+  return drawn;
+}
+
+void DrawList::clear() {
+  camera = nullptr;
+  for (auto& kind : instances) kind.clear();
+  batches.clear();
+}
+
+void gather(World& world, DrawList& out, std::set<std::string>& warned) {
+  out.clear();
+  const double now = world.clock().time();
+  std::vector<const Transform*> stack(world.roots().rbegin(), world.roots().rend());
+  while (!stack.empty()) {
+    const Transform* transform = stack.back();
+    stack.pop_back();
+    const Object& object = transform->object();
+    if (!object.active_in_hierarchy()) continue;
+    for (const auto& component : object.components()) {
+      if (!component->active_and_enabled()) continue;
+      if (const auto* mesh = dynamic_cast<const MeshRenderer*>(component.get())) {
+        if (mesh->batched()) continue;  // its batch draws it
+        const std::size_t kind = mesh_kind(mesh->mesh);
+        if (kind == kMeshKinds) {
+          if (warned.insert(mesh->mesh).second)
+            log::warning("renderer: MeshRenderer on '" + object.path() + "' has unknown mesh '" + mesh->mesh +
+                         "' (box, cylinder, sphere, cone or plane); not drawn");
+          continue;
+        }
+        Instance instance;
+        instance.model = transform->local_to_world();
+        instance.normal_matrix = glm::transpose(glm::inverse(glm::mat3(instance.model)));
+        instance.colour = mesh->colour;
+        out.instances[kind].push_back(instance);
+      } else if (const auto* camera = dynamic_cast<const Camera*>(component.get())) {
+        if (!out.camera || camera->depth > out.camera->depth) out.camera = camera;
+      } else if (const auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
+        if (effect->is_playing()) add_particles(*effect, transform->position(), now, out.instances[0]);
+      }
+    }
+    for (auto it = transform->children().rbegin(); it != transform->children().rend(); ++it)
+      stack.push_back(*it);
+  }
+  for (const auto& batch : world.service<StaticBatches>().batches())
+    if (!batch->ranges().empty()) out.batches.push_back(batch.get());
+}
+
+}  // namespace fh::render

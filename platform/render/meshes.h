@@ -1,0 +1,33 @@
+#pragma once
+// The built-in meshes, as triangles with normals: what the GL renderer uploads once per kind, and what
+// static batching copies into world space. Nothing here needs a GL context.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace fh::render {
+
+/// The kinds MeshRenderer::mesh may name, in this order.
+inline constexpr std::array<std::string_view, 5> kMeshNames{"box", "cylinder", "sphere", "cone", "plane"};
+inline constexpr std::size_t kMeshKinds = kMeshNames.size();
+
+/// The kind's index in kMeshNames, or kMeshKinds for a name that is none of them.
+std::size_t mesh_kind(std::string_view name);
+
+/// A kind's triangles, three corners each, unit sized about the origin.
+const std::vector<MeshVertex>& mesh_triangles(std::size_t kind);
+
+/// The same triangles with their shared corners merged: the corners once each and three indices per
+/// triangle, in the order mesh_triangles gives them.
+struct IndexedMesh {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;
+};
+const IndexedMesh& mesh_indexed(std::size_t kind);
+
+}  // namespace fh::render

@@ -1,0 +1,283 @@
+// Static batching draws the same picture as drawing every plant as an instance: the real game on the
+// shipped assets and on a copy of them without StaticBatchingOnEnable, rendered under Xvfb by the real
+// SceneRenderer at the same frames of the same seeded game, compared pixel by pixel. The frames are the
+// first level as it opens, the bot's harvest under way (cut plants gone from the batches) and the second
+// field (the first one's batches gone with it, the new field's made where it stands).
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/game_scene.h"
+#include "platform/render.h"
+#include "platform/render/meshes.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/scene.h"
+#include "runtime/headless.h"
+
+namespace fh {
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+// How far apart the two pictures may be. A batch's corners are moved into world space on the CPU, an
+// instance's on the GPU (view-projection times model, then the corner), so a driver may round a corner
+// differently by a hair: a shade one or two levels off where a normal rounds the other way, and now and
+// then a pixel on a silhouette, or where a plant sinks into the soil, flipping to its neighbour. So a
+// channel may be kLevels off without the pixel counting, and one pixel in 10,000 (51 of this picture) may
+// count; a plant left standing that was cut covers hundreds. Mesa's llvmpipe, here, matches exactly.
+constexpr int kLevels = 2;
+constexpr int kDifferingPixels = kWidth * kHeight / 10000;
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The shipped assets with every StaticBatchingOnEnable taken off; returns how many were taken off.
+int copy_without_batching(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+  int removed = 0;
+  const auto strip = [&removed](auto& self, nlohmann::json& node) -> void {
+    if (node.contains("components")) {
+      auto& components = node["components"];
+      const auto before = components.size();
+      components.erase(std::remove_if(components.begin(), components.end(),
+                                      [](const nlohmann::json& c) {
+                                        return c.value("type", "") == "StaticBatchingOnEnable";
+                                      }),
+                       components.end());
+      removed += static_cast<int>(before - components.size());
+      if (components.empty()) node.erase("components");
+    }
+    if (node.contains("children"))
+      for (auto& child : node["children"]) self(self, child);
+  };
+  for (const char* folder : {"Levels", "Fields"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(to / folder)) {
+      if (entry.path().extension() != ".json") continue;
+      nlohmann::json file = nlohmann::json::parse(read_text(entry.path()));
+      strip(strip, file["template"]);
+      std::ofstream(entry.path()) << file.dump(1) << '\n';
+    }
+  }
+  return removed;
+}
+
+// SDL's video and a window with an OpenGL 3.3 core context, as the windowed runtime makes them.
+class GlWindow {
+ public:
+  GlWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow("Fieldhop batching", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                               kHeight, SDL_WINDOW_OPENGL);
+    if (!window_) throw std::runtime_error(SDL_GetError());
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) throw std::runtime_error(SDL_GetError());
+  }
+  ~GlWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  GlWindow(const GlWindow&) = delete;
+  GlWindow& operator=(const GlWindow&) = delete;
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+// Combined renderers still drawn whose objects have moved since they were combined, such as a plant
+// leaning over as the cutter takes it: the batch shows it where it stood, the instanced way where it is.
+int moved_since_combined(World& world) {
+  int moved = 0;
+  for (const auto& batch : world.service<StaticBatches>().batches()) {
+    const render::IndexedMesh& mesh = render::mesh_indexed(render::mesh_kind(batch->mesh()));
+    for (const StaticBatch::Member& member : batch->members()) {
+      if (!member.drawn || !member.renderer) continue;
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const Vec3 now =
+            member.renderer->transform().transform_point(mesh.vertices[mesh.indices[k]].position);
+        const Vec3 then = batch->vertices()[batch->indices()[member.first + k]].position;
+        if (glm::distance(now, then) > 1e-4f) {
+          ++moved;
+          break;
+        }
+      }
+    }
+  }
+  return moved;
+}
+
+struct Shot {
+  std::vector<std::uint8_t> rgb;
+  int frames = 0;
+  int draw_calls = 0;
+  int instances = 0;
+  int batched = 0;
+  int batches = 0;
+  int plants_cut = 0;  // combined renderers no longer drawn
+  std::string field;   // the name of the batches' root
+};
+
+// The game on `assets`, seed 1, stepped headless for `frames` frames (the bot playing when asked), then
+// one more frame drawn by the scene renderer. With `settle`, it steps on until no combined plant is
+// mid-lean, so both pictures show plants where the batch has them.
+Shot shoot(const std::filesystem::path& assets, int frames, bool bot, bool settle) {
+  WorldConfig config = WorldConfig::with_assets(assets);
+  config.seed = 1;
+  World world(std::move(config));
+  world.set_scene_builder(app::build_game_scene);
+  world.service<Screen>().set_size(kWidth, kHeight);
+  std::atomic<bool> done{false};
+  std::ostringstream progress;
+  std::optional<app::Autoplay> player;
+  if (bot) player.emplace(world, 3, done, progress, false);
+
+  Shot shot;
+  for (; shot.frames < frames; ++shot.frames) world.step(kCountedFrameSeconds);
+  for (int extra = 0; settle && extra < 600 && moved_since_combined(world) > 0; ++extra, ++shot.frames)
+    world.step(kCountedFrameSeconds);
+
+  SceneRenderer renderer(world);
+  renderer.set_viewport(kWidth, kHeight);
+  world.step(kCountedFrameSeconds);
+  ++shot.frames;
+  shot.rgb = read_back_buffer(kWidth, kHeight);
+  shot.draw_calls = renderer.draw_calls();
+  shot.instances = renderer.instances_drawn();
+  shot.batched = renderer.batched_drawn();
+  for (const auto& batch : world.service<StaticBatches>().batches()) {
+    ++shot.batches;
+    shot.field = batch->root() ? batch->root()->name() : "";
+    for (const StaticBatch::Member& member : batch->members()) shot.plants_cut += member.drawn ? 0 : 1;
+  }
+  return shot;
+}
+
+struct Difference {
+  int pixels = 0;  // pixels with a channel more than kLevels apart
+  int worst = 0;   // the largest channel difference
+};
+
+Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  Difference d;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    int pixel = 0;
+    for (std::size_t c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(int(a[i + c]) - int(b[i + c])));
+    d.worst = std::max(d.worst, pixel);
+    d.pixels += pixel > kLevels ? 1 : 0;
+  }
+  return d;
+}
+
+// Pixels of a crop's colour under some light.
+int count_crop(const std::vector<std::uint8_t>& rgb, Colour colour) {
+  const glm::vec3 c(colour);
+  int hits = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const glm::vec3 p(rgb[i] / 255.0f, rgb[i + 1] / 255.0f, rgb[i + 2] / 255.0f);
+    const float light = glm::dot(p, c) / glm::dot(c, c);
+    const glm::vec3 off = glm::abs(p - light * c);
+    if (light > 0.35f && light < 1.15f && off.r < 0.05f && off.g < 0.05f && off.b < 0.05f) ++hits;
+  }
+  return hits;
+}
+
+void save(const std::filesystem::path& png, const std::vector<std::uint8_t>& rgb) {
+  stbi_write_png(png.c_str(), kWidth, kHeight, 3, rgb.data(), kWidth * 3);
+}
+
+// Runs inside Xvfb, started by the test below with a folder for the pictures in FIELDHOP_BATCHING_DIR.
+TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
+  const char* out = std::getenv("FIELDHOP_BATCHING_DIR");
+  if (!out) GTEST_SKIP() << "runs under Xvfb only, from StaticBatchingRender.UnderXvfb";
+  const std::filesystem::path dir(out);
+  const std::filesystem::path unbatched = dir / "assets-unbatched";
+  ASSERT_EQ(copy_without_batching(FIELDHOP_ASSETS_DIR, unbatched), 6) << "three levels and three fields";
+  GlWindow window;
+
+  struct Moment {
+    std::string name;
+    int frames;
+    bool bot;
+    int min_cut;        // combined plants no longer drawn, at least
+    std::string field;  // the field whose batches are drawn
+  };
+  const std::vector<Moment> moments = {
+      {"first-level", 60, false, 0, "Field"},
+      {"harvest", 700, true, 5, "Field"},
+      {"second-field", 1500, true, 1, "Farm 1"},
+  };
+  // The strawberry's colour, in sight on every frame picked here.
+  const Colour strawberry{0.86f, 0.12f, 0.16f, 1.0f};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    const Shot batched = shoot(FIELDHOP_ASSETS_DIR, m.frames, m.bot, true);
+    const Shot plain = shoot(unbatched, batched.frames - 1, m.bot, false);
+    save(dir / (m.name + "-batched.png"), batched.rgb);
+    save(dir / (m.name + "-unbatched.png"), plain.rgb);
+    ASSERT_EQ(plain.frames, batched.frames);
+
+    // The two really differ in how they draw.
+    EXPECT_EQ(batched.batches, 6);
+    EXPECT_EQ(batched.field, m.field);
+    EXPECT_GT(batched.batched, 100);
+    EXPECT_GE(batched.plants_cut, m.min_cut);
+    EXPECT_EQ(plain.batches, 0);
+    EXPECT_EQ(plain.batched, 0);
+    EXPECT_EQ(plain.instances, batched.instances + batched.batched)
+        << "every renderer a batch draws is an instance without batching";
+    EXPECT_GT(count_crop(batched.rgb, strawberry), 200) << "the field is in view";
+
+    const Difference d = compare(batched.rgb, plain.rgb);
+    std::cout << m.name << ": frame " << batched.frames << ", draw calls " << batched.draw_calls
+              << " batched / " << plain.draw_calls << " instanced, " << batched.plants_cut << " plants cut, "
+              << d.pixels << " pixels differ (worst channel " << d.worst << ")\n";
+    EXPECT_LE(d.pixels, kDifferingPixels) << "pictures kept in " << dir;
+  }
+}
+
+TEST(StaticBatchingRender, UnderXvfb) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const auto dir = std::filesystem::temp_directory_path() / ("fieldhop-batching-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto log = dir / "run.log";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "FIELDHOP_BATCHING_DIR='" + dir.string() +
+                              "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
+                              "' --gtest_filter=StaticBatchingInXvfb.* >'" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string output = read_text(log);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  if (!HasFailure())
+    std::filesystem::remove_all(dir);
+  else
+    std::cout << "pictures kept in " << dir << '\n';
+}
+
+}  // namespace
+}  // namespace fh
