@@ -1,6 +1,7 @@
 #include "app/autoplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
@@ -226,10 +227,13 @@ void Autoplay::play() {
   HUD* hud = HUD::Instance();
   UIManager* ui = UIManager::Instance();
   const LevelManager* levels = LevelManager::Instance();
-  if (!harvester || !hud || !ui || !levels || !levels->currentLevel) return;
+  // Whatever the state (no level built, no harvester, time standing still), a run that gets nowhere
+  // ends: progress is anything the screen shows changing.
+  const Bin bin = hud ? read_bin(*hud) : Bin{};
+  if (hud) report_.coins = read_coins(*hud);
+  stall_check(report_.levels_completed * 100000 + report_.coins * 100 + bin.count + static_cast<int>(phase_));
+  if (done_.load() || !harvester || !hud || !ui || !levels || !levels->currentLevel) return;
   const double now = world_.clock().time();
-  const Bin bin = read_bin(*hud);
-  report_.coins = read_coins(*hud);
   if (!started_) {
     started_ = true;
     start_level(now);
@@ -268,7 +272,6 @@ void Autoplay::play() {
       }
       if (phase_ == Phase::Sell) target = levels->currentLevel->collectionPoint.get();
       steer(harvester->transform(), target);
-      stall_check(report_.coins * 100 + bin.count + report_.levels_completed * 100000);
       break;
     }
     case Phase::Won:
@@ -281,7 +284,6 @@ void Autoplay::play() {
         tap_control("AdsManager.showInstertitial");
         phase_started_ = now;
       }
-      stall_check(report_.levels_completed * 100000);
       break;
     case Phase::Riding:
       if (now - phase_started_ >= kRideSeconds) {
@@ -310,15 +312,21 @@ void Autoplay::fail(const std::string& why) {
 
 void Autoplay::stall_check(int progress_mark) {
   const double now = world_.clock().time();
+  const auto wall = std::chrono::steady_clock::now();
   if (progress_mark != last_mark_) {
     last_mark_ = progress_mark;
     last_progress_ = now;
+    last_progress_wall_ = wall;
     return;
   }
-  if (now - last_progress_ < kStallSeconds) return;
   std::ostringstream why;
-  why << "level " << report_.levels_completed + 1 << " made no progress for " << kStallSeconds
-      << " s of game time";
+  why << "level " << report_.levels_completed + 1 << " made no progress for ";
+  if (now - last_progress_ >= kStallSeconds)
+    why << kStallSeconds << " s of game time";
+  else if (wall - last_progress_wall_ >= std::chrono::duration<double>(kStallWallSeconds))
+    why << kStallWallSeconds << " s of real time (game time stood still)";
+  else
+    return;
   fail(why.str());
 }
 

@@ -5,6 +5,7 @@
 // drives into a shop when it has coins to spend.
 
 #include <atomic>
+#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -45,8 +46,10 @@ class Autoplay : public System {
 
   const AutoplayReport& report() const { return report_; }
 
-  /// A level with no progress for this much game time stops the run with an error.
+  /// A level with no progress for this much game time stops the run with an error; so does one with no
+  /// progress for this much real time, for a game whose time stands still.
   static constexpr double kStallSeconds = 120.0;
+  static constexpr double kStallWallSeconds = 300.0;
 
  private:
   enum class Phase { Harvest, Sell, Won, Riding, ToShop, Shopping, LeavingShop };
@@ -78,6 +81,7 @@ class Autoplay : public System {
   double phase_started_ = 0.0;
   int last_mark_ = -1;
   double last_progress_ = 0.0;
+  std::chrono::steady_clock::time_point last_progress_wall_ = std::chrono::steady_clock::now();
   double last_line_ = -1.0;
   Ref<Object> chased_;
   double chase_started_ = 0.0;

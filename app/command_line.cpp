@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/app.h"
 
@@ -34,6 +37,37 @@ bool parse_window_size(const std::string& text, int& width, int& height) {
   const auto [h_end, h_error] = std::from_chars(text.data() + x + 1, end, height);
   return w_error == std::errc{} && w_end == text.data() + x && h_error == std::errc{} && h_end == end &&
          width >= 1 && width <= 16384 && height >= 1 && height <= 16384;
+}
+
+// Waits given on the command line (a cover, an ad's load) are at most an hour: more is a mistake.
+constexpr double kMostSeconds = 3600.0;
+
+// A number from `least` to `most`; NaN and the infinities are refused with the rest, so a typo never
+// becomes a run that waits forever.
+CLI::Validator number_between(double least, double most) {
+  return CLI::Validator(
+      [least, most](std::string& text) -> std::string {
+        double value = 0.0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (error != std::errc{} || stop != end || !std::isfinite(value))
+          return "Value " + text + " is not a number";
+        if (value < least || value > most)
+          return "Value " + text + " is not from " + CLI::detail::to_string(least) + " to " +
+                 CLI::detail::to_string(most);
+        return {};
+      },
+      "");
+}
+
+// A folder that holds the game's scene: anything else is not an asset set of ours.
+std::string check_assets(std::string& text) {
+  std::error_code error;
+  const std::filesystem::path folder(text);
+  if (!std::filesystem::is_directory(folder, error)) return "Directory does not exist: " + text;
+  if (!std::filesystem::is_regular_file(folder / "Scenes" / "Game.json", error))
+    return "Directory " + text + " holds no game scene (Scenes/Game.json)";
+  return {};
 }
 
 }  // namespace
@@ -85,7 +119,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                      "Let the social service cover the game for SECONDS of real time once it has started, "
                      "as a login screen would; game time stands still meanwhile. Default: 0, never")
           ->type_name("SECONDS")
-          ->check(CLI::NonNegativeNumber.description(""));
+          ->check(number_between(0.0, kMostSeconds));
   auto* autoplay =
       cli.add_flag("--autoplay", options.autoplay,
                    "A bot plays the game through the joystick and the buttons, level after level, "
@@ -97,15 +131,15 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   auto* fill = cli.add_option("--ad-fill-rate", options.ad_fill_rate,
                               "Share of ad loads the local ad network fills, 0 to 1. Default: 1")
                    ->type_name("RATE")
-                   ->check(CLI::Range(0.0, 1.0).description(""));
+                   ->check(number_between(0.0, 1.0));
   auto* latency = cli.add_option("--ad-load-latency", options.ad_load_latency,
                                  "Seconds of game time an ad load takes. Default: 0.5")
                       ->type_name("SECONDS")
-                      ->check(CLI::NonNegativeNumber.description(""));
+                      ->check(number_between(0.0, kMostSeconds));
   auto* failures = cli.add_option("--ad-show-failure-rate", options.ad_show_failure_rate,
                                   "Share of ad shows that fail, 0 to 1. Default: 0")
                        ->type_name("RATE")
-                       ->check(CLI::Range(0.0, 1.0).description(""));
+                       ->check(number_between(0.0, 1.0));
   auto* package =
       cli.add_option("--package-id", options.package_id,
                      "The identifier the app stores know the game by; the settings' rate "
@@ -133,7 +167,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   auto* hide_fps = cli.add_flag("--hide-fps", options.hide_fps, "Hide the frame-rate readouts");
   auto* asset_dir = cli.add_option("--assets", assets, "Folder of the game's asset files. Default: " + assets)
                         ->type_name("DIR")
-                        ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
+                        ->check(CLI::Validator(check_assets, ""));
 
   auto* prefs = cli.add_subcommand(
       "prefs", "Print every stored preference, one per line in key order: key (as JSON), kind, value");

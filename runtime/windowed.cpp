@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -196,6 +197,12 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   world.app_pause(true);
   world.app_quit();
   if (!screenshot_error.empty()) throw std::runtime_error(screenshot_error);
+  // Stopped before the frame it was asked for (the bot finished, a signal came): say so rather than
+  // leave without the picture as if all went well.
+  if (run.screenshot && frame < *run.frames)
+    throw std::runtime_error("the run stopped after " + std::to_string(frame) + " of " +
+                             std::to_string(*run.frames) + " frames; no screenshot was written to " +
+                             run.screenshot->string());
 }
 
 }  // namespace fh

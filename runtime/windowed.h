@@ -35,11 +35,11 @@ struct WindowedRun {
 bool display_available(std::string& why);
 
 /// Opens the window and steps `world` in it. Real-time play is paced at the clock's target frame rate
-/// (kDefaultFrameRate when it has none) by sleeping, never spinning; a counted run is not paced. Losing focus or being minimised delivers
-/// app_pause(true), coming back app_pause(false). Closing the window, raising `stop` or reaching the
-/// frame count leaves with app_pause(true) then app_quit(), as run_headless does. Throws WindowError
-/// when no window or context can be made; std::runtime_error when the screenshot cannot be written
-/// (after leaving properly).
+/// (kDefaultFrameRate when it has none) by sleeping, never spinning; a counted run is not paced. Losing focus
+/// or being minimised delivers app_pause(true), coming back app_pause(false). Closing the window, raising
+/// `stop` or reaching the frame count leaves with app_pause(true) then app_quit(), as run_headless does.
+/// Throws WindowError when no window or context can be made; std::runtime_error when the screenshot cannot be
+/// written or the run stopped before its frame (after leaving properly).
 void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>& stop);
 
 }  // namespace fh

@@ -72,10 +72,13 @@ void UpgradeShop::on_first_frame() {
 }
 
 void UpgradeShop::SetSpeedBtnState() {
+  // A scene whose level could not be built has no harvester: its buttons stay as they are.
+  if (!HarvesterManager::Instance()) return;
   upgradeSpeedBtn->interactable = CurrentUpgrades().GetSpeedUpgradeIndex() < kUpgradesPerTrack;
 }
 
 void UpgradeShop::SetSpikeBtnState() {
+  if (!HarvesterManager::Instance()) return;
   upgradeSpikeBtn->interactable = CurrentUpgrades().GetSpikeUpgradeIndex() < kUpgradesPerTrack;
 }
 

@@ -86,6 +86,13 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
       {{"--privacy-policy", "file:///etc/passwd"}, {"--privacy-policy", "file:///etc/passwd"}},
       {{"--privacy-policy", "https://a b"}, {"--privacy-policy"}},
       {{"prefs", "--hide-fps"}, {"--hide-fps"}},
+      // Values that would make a run wait forever or do nothing at all.
+      {{"--ad-fill-rate", "nan"}, {"--ad-fill-rate", "nan"}},
+      {{"--ad-show-failure-rate", "-nan"}, {"--ad-show-failure-rate"}},
+      {{"--ad-load-latency", "inf"}, {"--ad-load-latency", "inf"}},
+      {{"--social-cover", "1e308"}, {"--social-cover", "1e308"}},
+      {{"--assets", dir.arg()}, {"--assets", "Scenes/Game.json"}},
+      {{"--assets", "/"}, {"--assets", "Scenes/Game.json"}},
   };
   for (const Mistake& mistake : mistakes) {
     std::vector<std::string> args = mistake.args;

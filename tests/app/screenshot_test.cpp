@@ -90,5 +90,21 @@ TEST(Screenshot, TheFirstLevelAndAMomentAfterASale) {
   EXPECT_GT(differ, a.rgb.size() / 10) << "the harvester has moved on and the field has changed";
 }
 
+// The bot finishes its one level long before frame 2400: the picture cannot be taken, and the run says
+// so instead of passing for a success.
+TEST(Screenshot, ARunThatEndsBeforeItsFrameFailsSayingSo) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir dir;
+  const auto shot = dir.path() / "never.png";
+  const auto log = dir.path() / "log.txt";
+  EXPECT_NE(shoot("--screenshot '" + shot.string() + "' --frames 2400 --autoplay --seed 1 --data-dir '" +
+                      dir.arg("a") + "'",
+                  log),
+            0);
+  EXPECT_NE(text_of(log).find("no screenshot was written to " + shot.string()), std::string::npos)
+      << text_of(log);
+  EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
 }  // namespace
 }  // namespace fh
