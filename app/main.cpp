@@ -1,5 +1,6 @@
 // fieldhop: reads the command line, runs what it asks for, and turns failures into exit codes
-// (0 done, 1 the run failed, CLI11's own codes for a mistaken command line).
+// (0 done, 1 the run failed or `prefs` found a damaged row, CLI11's own codes for a mistaken command
+// line).
 
 #include <exception>
 #include <iostream>
@@ -17,10 +18,8 @@ int main(int argc, char** argv) {
 
   try {
     const auto dir = fh::app::data_dir(options.data_dir);
-    if (options.command == fh::app::Command::Prefs) {
-      fh::app::print_prefs(fh::app::prefs_file(dir), std::cout);
-      return 0;
-    }
+    if (options.command == fh::app::Command::Prefs)
+      return fh::app::print_prefs(fh::app::prefs_file(dir), std::cout, std::cerr);
     return fh::app::play(options, dir);
   } catch (const std::exception& e) {
     // PrefsError, an unusable data dir, anything the game let through: one clear line, not a core dump.

@@ -31,11 +31,17 @@ struct ValueText {
 
 }  // namespace
 
-void print_prefs(const std::filesystem::path& file, std::ostream& out) {
-  const auto store = PrefStore::open(file);
-  for (const PrefStore::Entry& entry : store->entries())
+int print_prefs(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+  const auto store = PrefStore::open_read_only(file);
+  if (!store) return 0;
+  const PrefStore::Listing listing = store->list();
+  for (const PrefStore::Entry& entry : listing.entries)
     out << json_string(entry.key) << ' ' << kind_name(entry.kind) << ' '
         << std::visit(ValueText{}, entry.value) << '\n';
+  for (const PrefStore::DamagedRow& row : listing.damaged_rows)
+    err << "fieldhop: preference store " << file.string() << " has a damaged row: key "
+        << json_string(row.key) << ' ' << row.problem << '\n';
+  return listing.damaged_rows.empty() ? 0 : 1;
 }
 
 }  // namespace fh::app

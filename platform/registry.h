@@ -112,6 +112,8 @@ struct TypeInfo {
   std::function<void*(Component*)> component_self;
   std::function<void*(DataAsset*)> asset_self;
   std::vector<FieldInfo> fields;
+  /// For a data asset: what is wrong with a filled instance as a whole, or empty when nothing is.
+  std::function<std::string(const void*)> check;
 
   /// Reads a "fields" object into one function that fills an instance of this type.
   std::function<void(void*, const Resolver&)> parse_fields(const Json& values, ParseContext& ctx) const;
@@ -144,6 +146,13 @@ class Fields {
                [member, apply](void* self, const Resolver& r) { apply(static_cast<T*>(self)->*member, r); });
          }});
   }
+  /// A data asset's check of its filled fields together: `problem` returns what is wrong, in words for
+  /// the author, or empty. A file whose asset fails it is refused like a file with a wrong field.
+  void check(std::function<std::string(const T&)> problem) {
+    info_.check = [problem = std::move(problem)](const void* self) {
+      return problem(*static_cast<const T*>(self));
+    };
+  }
   TypeInfo& info_;
 };
 
@@ -151,7 +160,8 @@ class Fields {
 template <class T>
 struct Register {
   explicit Register(std::string name, std::function<void(Fields<T>&)> declare = {}) {
-    TypeInfo info{TypeInfo::Kind::Record, std::move(name), std::type_index(typeid(T)), {}, {}, {}, {}, {}};
+    TypeInfo info{
+        TypeInfo::Kind::Record, std::move(name), std::type_index(typeid(T)), {}, {}, {}, {}, {}, {}};
     if constexpr (std::is_base_of_v<Component, T>) {
       info.kind = TypeInfo::Kind::Component;
       info.make_component = [] { return std::unique_ptr<Component>(new T()); };

@@ -81,6 +81,13 @@ void LevelManager::startLevel() {
     log::error("ScriptableData/GameData names " + std::to_string(totalLevels) +
                " level templates; it needs one at least");
     levelTemplate = nullptr;
+  } else if (farms.size() < static_cast<std::size_t>(totalLevels) ||
+             farmCount.size() < static_cast<std::size_t>(totalLevels)) {
+    // Every template index needs its field and its target, or an advance reads past the tables.
+    log::error("ScriptableData/GameData names " + std::to_string(totalLevels) + " level templates, but " +
+               object().path() + " has " + std::to_string(farms.size()) + " farms and " +
+               std::to_string(farmCount.size()) + " farmCount entries: the level stays empty");
+    levelTemplate = nullptr;
   } else {
     const std::string path = "Levels/" + std::to_string(TemplateIndex(i, totalLevels));
     levelTemplate = world().resources().load_template(path);

@@ -43,17 +43,22 @@ void UserPrefs::LoadPrefs() {
 }
 
 void UserPrefs::SavePrefs() {
-  SetValue("levelIndex", levelIndex);
-  SetValue("coins", coins);
-  SetValue("gems", gems);
-  SetValue("equippedHarvester", HarvesterEquipped);
-  SetValue("vibration", vibrationState);
-  SetValue("SOUND", isSound);
+  // One transaction: a save cut short leaves the last whole profile, never half of this one.
+  world().prefs().write_together([this] {
+    SetValue("levelIndex", levelIndex);
+    SetValue("coins", coins);
+    SetValue("gems", gems);
+    SetValue("equippedHarvester", HarvesterEquipped);
+    SetValue("vibration", vibrationState);
+    SetValue("SOUND", isSound);
+  });
 }
 
 void UserPrefs::Checkpoint(const std::function<void()>& changes) {
-  changes();
-  SavePrefs();
+  world().prefs().write_together([&] {
+    changes();
+    SavePrefs();
+  });
 }
 
 int UserPrefs::GetValue(std::string_view key, int fallback) {

@@ -16,9 +16,31 @@ const Register<UpgradeType> upgrade_type_record("UpgradeType", [](auto& f) {
   f.field("priceArray", &UpgradeType::priceArray);
 });
 
+namespace {
+
+// The values a track must author: how many, and that each is a speed or size something can drive with.
+std::string CheckTrack(const UpgradeType& track, const char* name, std::size_t needed) {
+  if (track.defaultValues.size() < needed)
+    return std::string("the ") + name + " track needs " + std::to_string(needed) + " defaultValues, not " +
+           std::to_string(track.defaultValues.size());
+  for (const float value : track.defaultValues)
+    if (!std::isfinite(value) || value <= 0.0f)
+      return std::string("the ") + name + " track's defaultValues must be above 0, not " +
+             std::to_string(value);
+  return "";
+}
+
+}  // namespace
+
 const Register<HarvesterUpgradeData> harvester_upgrade_data_type("HarvesterUpgradeData", [](auto& f) {
   f.field("id", &HarvesterUpgradeData::id);
   f.field("upgradeType", &HarvesterUpgradeData::upgradeType);
+  f.check([](const HarvesterUpgradeData& data) -> std::string {
+    if (data.upgradeType.size() < 2)
+      return "upgradeType needs two tracks, spike then speed, not " + std::to_string(data.upgradeType.size());
+    const std::string spike = CheckTrack(data.upgradeType[0], "spike", 1);
+    return spike.empty() ? CheckTrack(data.upgradeType[1], "speed", 2) : spike;
+  });
 });
 
 namespace {

@@ -18,6 +18,17 @@ const Register<HarvesterData> harvester_data_record("HarvesterData", [](auto& f)
 
 const Register<ShopData> shop_data_type("ShopData", [](auto& f) {
   f.field("harvestersData", &ShopData::harvestersData);
+  f.check([](const ShopData& shop) -> std::string {
+    if (shop.harvestersData.empty())
+      return "harvestersData is empty; the game needs a harvester to play with";
+    for (std::size_t i = 0; i < shop.harvestersData.size(); ++i) {
+      const HarvesterData& entry = shop.harvestersData[i];
+      const std::string which = "harvester " + std::to_string(i) + " ('" + entry.name + "')";
+      if (entry.objectPath.empty()) return which + " has no objectPath";
+      if (entry.requiredCoins < 0) return which + " costs " + std::to_string(entry.requiredCoins) + " coins";
+    }
+    return "";
+  });
 });
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -20,9 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// SQLite keeps this text as the table's definition; a table whose definition reads otherwise is not ours.
 constexpr char kCreateTable[] =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL,"
     " kind TEXT NOT NULL CHECK(kind IN ('int','float','text')), value NOT NULL)";
+// The index SQLite makes for the key.
+constexpr std::string_view kKeyIndex = "sqlite_autoindex_prefs_1";
 
 // Long enough to ride out a second copy of the game finishing its write, short enough not to hang.
 constexpr int kBusyTimeoutMs = 2000;
@@ -39,6 +43,12 @@ class StoreFault : public std::runtime_error {
 };
 
 [[noreturn]] void fail(sqlite3* db, int rc) {
+  // Only a connection opened read-only meets this: the journal a crash left needs writing to undo.
+  if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
+    throw StoreFault(false, fmt::format("a crash left a write unfinished in {}-journal, which only the game "
+                                        "can roll back; launch it once, then look again",
+                                        sqlite3_db_filename(db, "main")));
+  }
   const int primary = rc & 0xff;
   throw StoreFault(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB, sqlite3_errmsg(db));
 }
@@ -140,9 +150,22 @@ PrefStore::Kind kind_of(const PrefStore::Value& value) {
   return static_cast<PrefStore::Kind>(value.index());
 }
 
-// Reads the kind and value columns starting at `first`. A row that breaks the table's rules can only come
-// from a damaged file, so it is reported as one.
-std::pair<PrefStore::Kind, PrefStore::Value> decode(sqlite3_stmt* row, int first, std::string_view key) {
+// A row's kind and value, or why it has none.
+struct Row {
+  PrefStore::Kind kind{};
+  PrefStore::Value value;
+  std::string problem;  // empty for a sound row
+};
+
+Row damaged_row(std::string problem) {
+  Row row;
+  row.problem = std::move(problem);
+  return row;
+}
+
+// Reads the kind and value columns starting at `first`. A row that breaks the table's rules got there
+// past SQLite's checks (another tool, a hand edit); it is reported, and only it is lost.
+Row decode(sqlite3_stmt* row, int first) {
   using Kind = PrefStore::Kind;
   const std::string kind_text = column_string(row, first);
   Kind kind{};
@@ -153,7 +176,7 @@ std::pair<PrefStore::Kind, PrefStore::Value> decode(sqlite3_stmt* row, int first
   } else if (kind_text == kind_name(Kind::Text)) {
     kind = Kind::Text;
   } else {
-    damaged(fmt::format("key \"{}\" has unknown kind \"{}\"", key, kind_text));
+    return damaged_row(fmt::format("has unknown kind \"{}\"", kind_text));
   }
 
   const int type = sqlite3_column_type(row, first + 1);
@@ -163,9 +186,9 @@ std::pair<PrefStore::Kind, PrefStore::Value> decode(sqlite3_stmt* row, int first
         const sqlite3_int64 number = sqlite3_column_int64(row, first + 1);
         if (number >= std::numeric_limits<std::int32_t>::min() &&
             number <= std::numeric_limits<std::int32_t>::max()) {
-          return {kind, static_cast<std::int32_t>(number)};
+          return {kind, static_cast<std::int32_t>(number), {}};
         }
-        damaged(fmt::format("key \"{}\" holds {}, beyond a 32-bit int", key, number));
+        return damaged_row(fmt::format("holds {}, beyond a 32-bit int", number));
       }
       break;
     case Kind::Float:
@@ -173,66 +196,90 @@ std::pair<PrefStore::Kind, PrefStore::Value> decode(sqlite3_stmt* row, int first
         const double real = sqlite3_column_double(row, first + 1);
         // Narrowing a double beyond float's range is undefined, infinities aside.
         if (std::isinf(real) || std::fabs(real) <= std::numeric_limits<float>::max()) {
-          return {kind, static_cast<float>(real)};
+          return {kind, static_cast<float>(real), {}};
         }
-        damaged(fmt::format("key \"{}\" holds {}, beyond a float", key, real));
+        return damaged_row(fmt::format("holds {}, beyond a float", real));
       }
       break;
     case Kind::Text:
-      if (type == SQLITE_TEXT) return {kind, column_string(row, first + 1)};
+      if (type == SQLITE_TEXT) return {kind, column_string(row, first + 1), {}};
       break;
   }
-  damaged(fmt::format("key \"{}\" holds a value of type {} under kind {}", key, type_name(type), kind_text));
+  return damaged_row(fmt::format("holds a value of type {} under kind {}", type_name(type), kind_text));
 }
 
-// Every column of the table as kCreateTable makes it; anything else under the name is not ours to read.
-struct Column {
-  std::string_view name;
-  std::string_view type;
-  int not_null;
-  int primary_key;
+// What a SQLite file at our path turned out to be.
+enum class Found {
+  Nothing,       // no tables at all: a new file, or one with nothing in it to lose
+  Ours,          // our table, our mark
+  OursUnmarked,  // our table alone, made before stores were marked: a real player's profile
 };
-constexpr std::array<Column, 3> kColumns{{
-    {"key", "TEXT", 1, 1},
-    {"kind", "TEXT", 1, 0},
-    {"value", "", 1, 0},
-}};
 
-void ensure_table(sqlite3* db) {
-  const Statement lookup = prepare(db, "SELECT type FROM sqlite_master WHERE name = 'prefs' COLLATE NOCASE");
-  if (!step(lookup.get())) {
-    exec(db, kCreateTable);
-    return;
-  }
-  const std::string_view wrong_shape = "its prefs table has the wrong shape";
-  if (column_string(lookup.get(), 0) != "table") damaged(std::string(wrong_shape));
+std::int64_t pragma_number(sqlite3* db, const char* sql) {
+  const Statement statement = prepare(db, sql);
+  if (!step(statement.get())) return 0;
+  return sqlite3_column_int64(statement.get(), 0);
+}
 
-  const Statement columns =
-      prepare(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('prefs') ORDER BY cid");
-  std::size_t seen = 0;
-  while (step(columns.get())) {
-    if (seen == kColumns.size()) damaged(std::string(wrong_shape));
-    const Column& expected = kColumns[seen++];
-    if (column_string(columns.get(), 0) != expected.name ||
-        column_string(columns.get(), 1) != expected.type ||
-        sqlite3_column_int(columns.get(), 2) != expected.not_null ||
-        sqlite3_column_int(columns.get(), 3) != expected.primary_key) {
-      damaged(std::string(wrong_shape));
-    }
-  }
-  if (seen != kColumns.size()) damaged(std::string(wrong_shape));
+// What quick_check says of a row of ours that breaks the table's rules. decode reports such a row on its
+// own, so these lines alone do not condemn the file; should SQLite ever word them otherwise, the file is
+// moved aside whole, which loses nothing.
+bool about_one_row(std::string_view line) {
+  return line == "CHECK constraint failed in prefs" || line.starts_with("NULL value in prefs.");
 }
 
 void check_integrity(sqlite3* db) {
   const Statement check = prepare(db, "PRAGMA quick_check");
-  step(check.get());
-  std::string verdict = column_string(check.get(), 0);
-  if (verdict == "ok") return;
+  std::string verdict;
+  while (step(check.get())) {
+    const std::string line = column_string(check.get(), 0);
+    if (line == "ok" || about_one_row(line)) continue;
+    verdict += (verdict.empty() ? "" : " ") + line;
+  }
+  if (verdict.empty()) return;
   // Its report runs to a line per bad page; the log gets one line, and the start says enough.
   std::replace(verdict.begin(), verdict.end(), '\n', ' ');
   constexpr std::size_t kLongest = 160;
   if (verdict.size() > kLongest) verdict = verdict.substr(0, kLongest) + "...";
   damaged("quick_check found: " + verdict);
+}
+
+// Looks, and changes nothing: the caller marks or creates only once it knows the file is ours to touch.
+Found identify(sqlite3* db) {
+  const std::int64_t id = pragma_number(db, "PRAGMA application_id");
+  if (id != 0 && id != kPrefsApplicationId) {
+    damaged(fmt::format("it is another program's database, with application id 0x{:08x}",
+                        static_cast<std::uint32_t>(id)));
+  }
+  check_integrity(db);
+
+  const Statement schema = prepare(db, "SELECT type, name, sql FROM sqlite_master");
+  bool any = false, ours = false, others = false;
+  while (step(schema.get())) {
+    any = true;
+    const std::string type = column_string(schema.get(), 0);
+    const std::string name = column_string(schema.get(), 1);
+    // Names in SQLite ignore ASCII case, so a "PREFS" would stand in the way of ours all the same.
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (folded == "prefs") {
+      if (type != "table" || column_string(schema.get(), 2) != kCreateTable)
+        damaged("its prefs table has the wrong shape");
+      ours = true;
+    } else if (!(type == "index" && name == kKeyIndex)) {
+      others = true;
+    }
+  }
+  if (!any) return Found::Nothing;
+  if (id == kPrefsApplicationId) {
+    // A later build of ours may keep more beside the table; the mark says the file is ours either way.
+    if (!ours) damaged("its prefs table is missing");
+    return Found::Ours;
+  }
+  if (!ours) damaged("it is another program's database, with no prefs table");
+  if (others) damaged("it is another program's database, holding more than a prefs table");
+  return Found::OursUnmarked;
 }
 
 // SQLite replays or drops a journal it finds beside a file it cannot read, so a file that is no database
@@ -247,14 +294,33 @@ bool lacks_sqlite_header(const fs::path& file) {
   return std::string_view(head.data(), got) != std::string_view("SQLite format 3\0", 16);
 }
 
+// Why something at the store's path that is not a regular file (a symlink counts as what it points at)
+// can't be the store; nullopt for a regular file or nothing at all.
+std::optional<std::string> not_a_file(const fs::path& file) {
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  switch (status.type()) {
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+      return std::nullopt;
+    case fs::file_type::directory:
+      return "it is a folder, not a file";
+    case fs::file_type::none:
+      // Looking failed: SQLite will say why when it tries.
+      return std::nullopt;
+    default:
+      return "it is not a regular file";
+  }
+}
+
 // These would be replayed or deleted beside the fresh store, so they travel with the damaged one.
 constexpr std::array<std::string_view, 2> kCompanions{"-journal", "-wal"};
 
 bool name_taken(const std::string& name) {
   std::error_code error;
-  if (fs::exists(name, error)) return true;
+  if (fs::exists(fs::symlink_status(name, error))) return true;
   for (std::string_view companion : kCompanions) {
-    if (fs::exists(name + std::string(companion), error)) return true;
+    if (fs::exists(fs::symlink_status(name + std::string(companion), error))) return true;
   }
   return false;
 }
@@ -267,7 +333,8 @@ std::string damaged_name(const fs::path& file) {
   return name;
 }
 
-// Renames, never deletes: whatever the player had stays on disk for someone to rescue.
+// Renames, never deletes: whatever the player had stays on disk for someone to rescue. A folder in the
+// store's place is renamed the same way, contents and all.
 fs::path move_aside(const fs::path& file, const std::string& reason) {
   const std::string target = damaged_name(file);
   const auto cannot_move = [&](const std::error_code& error) {
@@ -288,6 +355,10 @@ std::string could_not_create(const fs::path& file, std::string_view why) {
   return fmt::format("could not create preference store {}: {}", file.string(), why);
 }
 
+std::string could_not_read(const fs::path& file, std::string_view why) {
+  return fmt::format("preference store {} could not be read: {}; left it as it is", file.string(), why);
+}
+
 }  // namespace
 
 struct PrefStore::Db {
@@ -296,20 +367,25 @@ struct PrefStore::Db {
   Statement read_one;
   Statement write_one;
   Statement read_all;
+  bool read_only = false;
 
-  static std::unique_ptr<Db> connect(const std::string& location) {
+  // `location` is a file path or ":memory:". Read-only, the file is only looked at; otherwise a new file
+  // gets our table and a store from before the mark gets the mark, in one transaction.
+  static std::unique_ptr<Db> connect(const std::string& location, bool read_only) {
     auto db = std::make_unique<Db>();
+    db->read_only = read_only;
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(location.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(location.c_str(), &raw, flags, nullptr);
     db->handle.reset(raw);
     check(raw, rc);
     check(raw, sqlite3_busy_timeout(raw, kBusyTimeoutMs));
-    // A rollback journal synced in full: a crash mid-write leaves the previous value, never half of one.
-    exec(raw, "PRAGMA journal_mode=DELETE");
-    exec(raw, "PRAGMA synchronous=FULL");
-    check_integrity(raw);
-    ensure_table(raw);
+    if (read_only) {
+      // A file with no table yet is an empty store: reads find nothing, with no statements to run.
+      if (identify(raw) == Found::Nothing) return db;
+    } else {
+      db->take(location);
+    }
     db->read_one = prepare(raw, "SELECT kind, value FROM prefs WHERE key = ?1", SQLITE_PREPARE_PERSISTENT);
     db->write_one = prepare(raw,
                             "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)"
@@ -317,14 +393,46 @@ struct PrefStore::Db {
                             SQLITE_PREPARE_PERSISTENT);
     db->read_all = prepare(raw, "SELECT key, kind, value FROM prefs ORDER BY key COLLATE BINARY",
                            SQLITE_PREPARE_PERSISTENT);
-    // Reading every row once now finds a damaged one while setting the store aside costs nothing.
-    db->all();
     return db;
+  }
+
+  // Looks at the file and, once it is known to be ours, makes it ready for writing.
+  void take(const std::string& location) {
+    sqlite3* raw = handle.get();
+    // A rollback journal synced in full: a crash mid-write leaves the previous value, never half of one.
+    exec(raw, "PRAGMA synchronous=FULL");
+    // The write lock up front keeps a second copy of the game from making the table between our look and
+    // our write. A file we may only read (its permissions) is still looked at, and then used as it is.
+    const bool writable = sqlite3_db_readonly(raw, "main") == 0;
+    exec(raw, writable ? "BEGIN IMMEDIATE" : "BEGIN");
+    const Found found = identify(raw);
+    const std::string mark = fmt::format("PRAGMA application_id = {}", kPrefsApplicationId);
+    if (found == Found::Nothing) {
+      exec(raw, kCreateTable);
+      exec(raw, mark.c_str());
+    } else if (found == Found::OursUnmarked) {
+      try {
+        exec(raw, mark.c_str());
+        exec(raw, "COMMIT");
+        log::info(fmt::format("preference store {} predates the mark on our stores; marked it", location));
+      } catch (const StoreFault& fault) {
+        if (fault.damaged()) throw;
+        // It is ours all the same; the next launch that may write marks it.
+        rollback();
+        log::warning(
+            fmt::format("preference store {} predates the mark on our stores and could not be "
+                        "marked: {}",
+                        location, fault.what()));
+      }
+    }
+    if (!sqlite3_get_autocommit(raw)) exec(raw, "COMMIT");
+    // Changed only now: on a file that turned out not to be ours, even this would have been a write.
+    exec(raw, "PRAGMA journal_mode=DELETE");
   }
 
   static std::unique_ptr<Db> create(const fs::path& file) {
     try {
-      return connect(file.string());
+      return connect(file.string(), false);
     } catch (const StoreFault& fault) {
       throw PrefsError(could_not_create(file, fault.what()));
     }
@@ -339,16 +447,20 @@ struct PrefStore::Db {
     return {std::move(moved), std::move(db)};
   }
 
-  std::optional<Value> read(std::string_view key, Kind kind) {
+  // Nothing when the key is absent.
+  std::optional<Row> read(std::string_view key) {
+    if (!read_one) return std::nullopt;
     Use use(read_one.get());
     use.bind_text(1, key);
     if (!use.step()) return std::nullopt;
-    auto row = decode(use.get(), 0, key);
-    if (row.first != kind) return std::nullopt;
-    return std::move(row.second);
+    return decode(use.get(), 0);
   }
 
   void write(std::string_view key, const Value& value) {
+    if (read_only) throw StoreFault(false, "it is open for reading only");
+    // SQLite would store it as NULL, which the table refuses with a message naming neither.
+    if (const auto* real = std::get_if<float>(&value); real && std::isnan(*real))
+      throw StoreFault(false, "NaN is no value a preference can hold");
     Use use(write_one.get());
     use.bind_text(1, key);
     use.bind_text(2, kind_name(kind_of(value)));
@@ -356,22 +468,64 @@ struct PrefStore::Db {
     use.step();
   }
 
-  std::vector<Entry> all() {
+  Listing all() {
+    Listing found;
+    if (!read_all) return found;
     Use use(read_all.get());
-    std::vector<Entry> found;
     while (use.step()) {
       std::string key = column_string(use.get(), 0);
       const int key_type = sqlite3_column_type(use.get(), 0);
-      if (key_type != SQLITE_TEXT)
-        damaged(fmt::format("key \"{}\" is stored as {}", key, type_name(key_type)));
-      auto [kind, value] = decode(use.get(), 1, key);
-      found.push_back({std::move(key), kind, std::move(value)});
+      // Reads look keys up as text, so a key of another type can be listed but never read or replaced.
+      Row row = key_type == SQLITE_TEXT
+                    ? decode(use.get(), 1)
+                    : damaged_row(fmt::format("is stored as {}, not text", type_name(key_type)));
+      if (row.problem.empty()) {
+        found.entries.push_back({std::move(key), row.kind, std::move(row.value)});
+      } else {
+        found.damaged_rows.push_back({std::move(key), std::move(row.problem)});
+      }
     }
     return found;
   }
+
+  void begin() {
+    if (read_only) throw StoreFault(false, "it is open for reading only");
+    exec(handle.get(), "BEGIN IMMEDIATE");
+  }
+  void commit() { exec(handle.get(), "COMMIT"); }
+  // Whatever went wrong first is what gets reported, so a failure to roll back is not: SQLite rolls a
+  // transaction back itself when a disk error leaves it unable to go on, and a damaged file is about to
+  // be let go of anyway.
+  void rollback() {
+    if (!sqlite3_get_autocommit(handle.get()))
+      sqlite3_exec(handle.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 };
 
-PrefStore::PrefStore(fs::path file, std::unique_ptr<Db> db) : file_(std::move(file)), db_(std::move(db)) {}
+// While write_together runs: the first failure, which decides the group's fate, and how many writes it
+// held.
+struct PrefStore::Group {
+  std::optional<StoreFault> fault;
+  std::string failed;  // what failed, for the log: `write "coins"`
+  int writes = 0;
+
+  void fail(const StoreFault& what_went_wrong, std::string call) {
+    if (fault) return;
+    fault = what_went_wrong;
+    failed = std::move(call);
+  }
+};
+
+namespace {
+
+std::string call_name(std::string_view action, std::optional<std::string_view> key) {
+  return key ? fmt::format("{} \"{}\"", action, *key) : std::string(action);
+}
+
+}  // namespace
+
+PrefStore::PrefStore(fs::path file, std::unique_ptr<Db> db, bool read_only)
+    : file_(std::move(file)), db_(std::move(db)), read_only_(read_only) {}
 
 PrefStore::~PrefStore() = default;
 
@@ -383,33 +537,75 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
   std::optional<fs::path> moved;
   std::unique_ptr<Db> db;
   try {
+    if (const auto why = not_a_file(file)) damaged(*why);
     if (lacks_sqlite_header(file)) damaged("file is not a database");
-    db = Db::connect(file.string());
+    db = Db::connect(file.string(), false);
   } catch (const StoreFault& fault) {
     if (!fault.damaged()) throw PrefsError(could_not_create(file, fault.what()));
     std::tie(moved, db) = Db::replace(file, fault.what());
   }
-  auto store = std::unique_ptr<PrefStore>(new PrefStore(file, std::move(db)));
+  auto store = std::unique_ptr<PrefStore>(new PrefStore(file, std::move(db), false));
   store->moved_aside_ = std::move(moved);
   return store;
 }
 
+std::unique_ptr<PrefStore> PrefStore::open_read_only(const fs::path& file) {
+  std::error_code error;
+  if (!fs::exists(fs::status(file, error))) {
+    if (!error || error == std::errc::no_such_file_or_directory) return nullptr;
+    throw PrefsError(could_not_read(file, error.message()));
+  }
+  try {
+    if (const auto why = not_a_file(file)) damaged(*why);
+    if (lacks_sqlite_header(file)) damaged("file is not a database");
+    return std::unique_ptr<PrefStore>(new PrefStore(file, Db::connect(file.string(), true), true));
+  } catch (const StoreFault& fault) {
+    throw PrefsError(could_not_read(file, fault.what()));
+  }
+}
+
 std::unique_ptr<PrefStore> PrefStore::open_in_memory() {
-  return std::unique_ptr<PrefStore>(new PrefStore({}, Db::create(":memory:")));
+  return std::unique_ptr<PrefStore>(new PrefStore({}, Db::create(":memory:"), false));
+}
+
+std::string PrefStore::where() const {
+  return file_.empty() ? std::string("in memory") : file_.string();
 }
 
 template <typename Op>
 auto PrefStore::guarded(std::string_view action, std::optional<std::string_view> key, Op op) {
   using Result = decltype(op(*db_));
+  if (read_only_) {
+    try {
+      return op(*db_);
+    } catch (const StoreFault& fault) {
+      throw PrefsError(fmt::format("preference store {} could not {}: {}; left it as it is", file_.string(),
+                                   call_name(action, key), fault.what()));
+    }
+  }
+  if (group_) {
+    // The file is on its way aside; write_together runs the group again on the fresh one.
+    if (group_->fault && group_->fault->damaged()) return Result();
+    try {
+      return op(*db_);
+    } catch (const StoreFault& fault) {
+      if (fault.damaged()) {
+        group_->fail(fault, call_name(action, key));
+        return Result();
+      }
+      log::error(
+          fmt::format("preference store {} could not {}: {}", where(), call_name(action, key), fault.what()));
+      return Result();
+    }
+  }
   for (bool on_fresh_store = false;; on_fresh_store = true) {
     try {
       return op(*db_);
     } catch (const StoreFault& fault) {
       // A fresh store failing as well has a cause that moving files won't cure.
       if (!fault.damaged() || on_fresh_store) {
-        const std::string where = file_.empty() ? std::string("in memory") : file_.string();
-        const std::string what = key ? fmt::format("{} \"{}\"", action, *key) : std::string(action);
-        log::error(fmt::format("preference store {} could not {}: {}", where, what, fault.what()));
+        log::error(fmt::format("preference store {} could not {}: {}", where(), call_name(action, key),
+                               fault.what()));
         return Result();
       }
       start_over(fault.what());
@@ -432,11 +628,81 @@ void PrefStore::start_over(const std::string& reason) {
 }
 
 std::optional<PrefStore::Value> PrefStore::read(std::string_view key, Kind kind) {
-  return guarded("read", key, [&](Db& db) { return db.read(key, kind); });
+  auto row = guarded("read", key, [&](Db& db) { return db.read(key); });
+  if (!row) return std::nullopt;
+  if (!row->problem.empty()) {
+    log::warning(
+        fmt::format("preference store {} has a damaged row: key \"{}\" {}; read as {}, it gave the "
+                    "fallback",
+                    where(), key, row->problem, kind_name(kind)));
+    return std::nullopt;
+  }
+  if (row->kind != kind) return std::nullopt;
+  return std::move(row->value);
 }
 
 void PrefStore::write(std::string_view key, const Value& value) {
+  if (group_ && !read_only_) {
+    ++group_->writes;
+    // After the first failure the group is lost; the rest need not reach the disk to be rolled back.
+    if (group_->fault) return;
+    try {
+      db_->write(key, value);
+    } catch (const StoreFault& fault) {
+      group_->fail(fault, call_name("write", key));
+    }
+    return;
+  }
   guarded("write", key, [&](Db& db) { db.write(key, value); });
+}
+
+void PrefStore::write_together(const std::function<void()>& writes) {
+  if (group_) {
+    writes();
+    return;
+  }
+  if (read_only_) {
+    throw PrefsError(fmt::format("preference store {} could not write a group: it is open for reading only",
+                                 file_.string()));
+  }
+  for (bool on_fresh_store = false;; on_fresh_store = true) {
+    Group group;
+    group_ = &group;
+    struct Leave {
+      Group*& group;
+      ~Leave() { group = nullptr; }
+    } leave{group_};
+    try {
+      db_->begin();
+    } catch (const StoreFault& fault) {
+      group.fail(fault, "start a group of writes");
+    }
+    // Run even when the group could not start, so the log can say how many writes it lost.
+    try {
+      writes();
+    } catch (...) {
+      db_->rollback();
+      throw;
+    }
+    if (!group.fault) {
+      try {
+        db_->commit();
+        return;
+      } catch (const StoreFault& fault) {
+        group.fail(fault, fmt::format("save a group of {} writes", group.writes));
+      }
+    }
+    db_->rollback();
+    group_ = nullptr;
+    // A fresh store failing as well has a cause that moving files won't cure.
+    if (group.fault->damaged() && !on_fresh_store) {
+      start_over(group.fault->what());
+      continue;
+    }
+    log::error(fmt::format("preference store {} could not {}: {}; rolled back the whole group of {} writes",
+                           where(), group.failed, group.fault->what(), group.writes));
+    return;
+  }
 }
 
 std::int32_t PrefStore::get_int(std::string_view key, std::int32_t fallback) {
@@ -464,8 +730,18 @@ void PrefStore::set_text(std::string_view key, std::string_view value) {
   write(key, Value(std::string(value)));
 }
 
-std::vector<PrefStore::Entry> PrefStore::entries() {
+PrefStore::Listing PrefStore::list() {
   return guarded("list entries", std::nullopt, [](Db& db) { return db.all(); });
+}
+
+std::vector<PrefStore::Entry> PrefStore::entries() {
+  Listing listing = list();
+  for (const DamagedRow& row : listing.damaged_rows) {
+    log::warning(
+        fmt::format("preference store {} has a damaged row: key \"{}\" {}; left it out of the listing",
+                    where(), row.key, row.problem));
+  }
+  return std::move(listing.entries);
 }
 
 std::string_view kind_name(PrefStore::Kind kind) {

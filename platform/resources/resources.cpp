@@ -1,6 +1,7 @@
 #include "platform/resources.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/registry.h"
@@ -37,6 +38,43 @@ std::string syntax_problem(const char* what) {
   std::string message = what;
   if (auto at = message.find(": "); at != std::string::npos) message = message.substr(at + 2);
   return message;
+}
+
+// Deeper than any authored tree goes: a file nested further is refused before it is parsed, so a
+// hostile one cannot run the recursive readers out of stack.
+constexpr int kMostNesting = 64;
+
+// The byte where `text` first goes deeper than kMostNesting objects and arrays, if it does. Strings are
+// skipped, brackets in them do not count.
+std::optional<std::size_t> too_deep(const std::string& text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMostNesting) return i + 1;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where the library's other errors (a number too large for a double, "1e400") are: it names the text it
+// choked on, which is found again in the file.
+std::string place_of_quoted(const std::string& text, const std::string& message) {
+  const auto open = message.find('\'');
+  const auto close = open == std::string::npos ? open : message.find('\'', open + 1);
+  if (close == std::string::npos) return "/";
+  const auto at = text.find(message.substr(open + 1, close - open - 1));
+  return at == std::string::npos ? "/" : line_and_column(text, at + 1);
 }
 
 bool valid_path(std::string_view path) {
@@ -90,11 +128,16 @@ Resources::Loaded Resources::load(std::string_view path) {
 
   const std::filesystem::path file = file_of(path);
   const std::string text = read_file(file);
+  if (const auto deep = too_deep(text))
+    throw AssetError(file.string(), line_and_column(text, *deep),
+                     "nested deeper than " + std::to_string(kMostNesting) + " objects and arrays");
   Json tree;
   try {
     tree = Json::parse(text);
   } catch (const Json::parse_error& e) {
     throw AssetError(file.string(), line_and_column(text, e.byte), syntax_problem(e.what()));
+  } catch (const Json::exception& e) {
+    throw AssetError(file.string(), place_of_quoted(text, e.what()), syntax_problem(e.what()));
   }
 
   if (tree.is_object() && tree.size() == 1 && tree.contains("template")) {
@@ -133,6 +176,13 @@ Resources::Loaded Resources::load(std::string_view path) {
     data_.emplace(key, std::move(asset));
     try {
       if (fill) fill(info->asset_self(loaded), Resolver(nullptr, this));
+      // What one field cannot say alone (a table too short, a speed nobody can drive at) the type checks
+      // on the filled asset.
+      if (info->check)
+        if (const std::string problem = info->check(info->asset_self(loaded)); !problem.empty()) {
+          auto at = ctx.at("fields");
+          ctx.fail(problem);
+        }
     } catch (...) {
       data_.erase(key);
       throw;

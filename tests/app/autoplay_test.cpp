@@ -156,19 +156,25 @@ TEST(Autoplay, ALevelThatMakesNoProgressStopsWithAClearError) {
   EXPECT_THAT(run.out, HasSubstr("levels completed: 0"));
 }
 
-// Assets that build no level at all: there is nothing to play, and the bot says so rather than wait.
+// A scene whose level tables are shorter than the level templates builds no level: there is nothing to
+// play, and the bot says so rather than wait.
 TEST(Autoplay, WithNoLevelToPlayItStopsWithAnError) {
   TempDir dir;
   const auto assets = dir.path() / "assets";
   std::filesystem::copy(FIELDHOP_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
-  const auto data_file = assets / "ScriptableData" / "GameData.json";
-  nlohmann::json data = nlohmann::json::parse(std::ifstream(data_file));
-  data["data"]["fields"]["totalLevels"] = 0;
-  std::ofstream(data_file) << data.dump(1);
+  const auto scene_file = assets / "Scenes" / "Game.json";
+  nlohmann::json scene = nlohmann::json::parse(std::ifstream(scene_file));
+  for (auto& child : scene["template"]["children"]) {
+    if (!child.contains("components")) continue;
+    for (auto& component : child["components"])
+      if (component["type"] == "LevelManager") component["fields"]["farms"] = {"Fields/Farm0"};
+  }
+  std::ofstream(scene_file) << scene.dump(1);
 
   const auto run = run_fieldhop({"--headless", "--autoplay", "--levels", "1", "--seed", "3", "--assets",
                                  assets.string(), "--data-dir", dir.arg("data")});
   EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("has 1 farms and 3 farmCount entries: the level stays empty"));
   EXPECT_THAT(run.err, HasSubstr("made no progress for 120 s of game time"));
 }
 

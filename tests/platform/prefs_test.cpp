@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <limits>
+#include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -41,6 +49,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
 
  private:
   fs::path path_;
@@ -261,6 +270,76 @@ TEST(PrefsKindName, NamesEachKind) {
   for (const auto& [kind, name] : names) EXPECT_EQ(kind_name(kind), name);
 }
 
+// The mark every store of ours carries, "FHOP" in ASCII. Stores out in the world hold this number, so it
+// is written out here rather than taken from the header.
+constexpr std::int64_t kOurMark = 0x46484F50;
+
+// The file's application id, read without opening it as a store.
+std::int64_t application_id(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::int64_t id = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      id = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return id;
+}
+
+// What is at `path`, byte for byte: a file's bytes, or a folder's names and what each holds.
+std::string snapshot(const fs::path& path) {
+  if (!fs::is_directory(fs::symlink_status(path))) return read_bytes(path);
+  std::vector<std::string> parts;
+  for (const auto& entry : fs::directory_iterator(path))
+    parts.push_back(entry.path().filename().string() + " {" + snapshot(entry.path()) + "}");
+  std::sort(parts.begin(), parts.end());
+  std::string shown = "folder:";
+  for (const auto& part : parts) shown += "\n" + part;
+  return shown;
+}
+
+std::vector<std::string> keys_of(const std::vector<PrefStore::DamagedRow>& rows) {
+  std::vector<std::string> keys;
+  for (const auto& row : rows) keys.push_back(row.key);
+  return keys;
+}
+
+// Runs `body` in a child process and gives its exit status, or 128 + the signal that ended it. The child
+// never returns into the test framework.
+int in_child(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int status = 99;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Leaves a journal as a crash mid-write does: a child starts a write to the store big enough to reach the
+// file before its end, and dies there.
+void leave_unfinished_write(const fs::path& file) {
+  in_child([&] {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA cache_size = 1; BEGIN;"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+                 " INSERT INTO prefs SELECT 'Key ' || i, 'text', printf('%.200c', 'x') FROM n;",
+                 nullptr, nullptr, nullptr);
+    return 0;
+  });
+  ASSERT_TRUE(fs::exists(file.string() + "-journal"));
+}
+
 TEST(PrefsOpen, CreatesMissingFolders) {
   TempFolder folder;
   const fs::path file = folder / "saves/player one/prefs.sqlite3";
@@ -268,6 +347,7 @@ TEST(PrefsOpen, CreatesMissingFolders) {
   store->set_int("Lives", 3);
   EXPECT_TRUE(fs::is_regular_file(file));
   EXPECT_FALSE(store->moved_aside());
+  EXPECT_EQ(application_id(file), kOurMark);
 }
 
 TEST(PrefsOpen, EmptyFileIsAnEmptyStore) {
@@ -282,6 +362,7 @@ TEST(PrefsOpen, EmptyFileIsAnEmptyStore) {
     store->set_int("Lives", 3);
   }
   EXPECT_TRUE(capture.lines().empty());
+  EXPECT_EQ(application_id(file), kOurMark);
   EXPECT_EQ(PrefStore::open(file)->get_int("Lives", 0), 3);
 }
 
@@ -290,15 +371,15 @@ TEST(PrefsOpen, UnwritableLocationThrowsWithThePath) {
     const char* label;
     std::string file;  // relative to the test's folder
   };
+  // A regular file where a folder should be stops even root.
   const std::vector<Case> cases = {
-      // A regular file where a folder should be stops even root.
       {"folder under a regular file", "blocker/sub/prefs.sqlite3"},
-      {"store path is a folder", "taken/prefs.sqlite3"},
+      {"folder that is a regular file", "blocker/prefs.sqlite3"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
     write_bytes(folder / "blocker", "not a folder");
-    fs::create_directories(folder / "taken/prefs.sqlite3");
+    const std::string before = snapshot(folder.path());
     const fs::path file = folder / c.file;
     try {
       PrefStore::open(file);
@@ -307,22 +388,62 @@ TEST(PrefsOpen, UnwritableLocationThrowsWithThePath) {
       EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos)
           << c.label << ": " << error.what();
     }
-    // Nothing was moved aside in its place.
-    EXPECT_TRUE(fs::is_directory(folder / "taken/prefs.sqlite3")) << c.label;
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "taken"), fs::directory_iterator()), 1)
-        << c.label;
+    // Nothing was moved aside or made in its place.
+    EXPECT_EQ(snapshot(folder.path()), before) << c.label;
   }
+}
+
+// An id of some other program's.
+const std::string kOtherMark = "PRAGMA application_id = 305419896;";
+const std::string kOtherTable =
+    "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('ada', 3);";
+
+// Our table as the game makes it, holding "Coins" = 12 and then `rows`, with the table's checks off so a
+// row can break them.
+std::function<void(const fs::path&)> our_store(bool marked, const std::string& rows) {
+  return [=](const fs::path& file) {
+    make_database(file,
+                  (marked ? "PRAGMA application_id = " + std::to_string(kOurMark) + ";" : ""s) + kTable +
+                      "PRAGMA ignore_check_constraints = ON; INSERT INTO prefs VALUES('Coins', 'int', 12);" +
+                      rows);
+  };
 }
 
 struct DamageCase {
   const char* label;
   std::function<void(const fs::path&)> make;
+  // Kept stores are ours and open as they are (marked, if they predate the mark); the rest are not ours
+  // or not readable, and go aside whole.
+  bool kept = false;
+  // Of a kept store: its damaged rows, in key order. Beside them each kept store holds "Coins" = 12.
+  std::vector<std::string> damaged_keys = {};
 };
 
 std::vector<DamageCase> damage_cases() {
   return {
       {"garbage bytes", [](const fs::path& file) { write_bytes(file, garbage('g')); }},
       {"a few stray bytes", [](const fs::path& file) { write_bytes(file, "oops"); }},
+      {"a folder",
+       [](const fs::path& file) {
+         fs::create_directories(file / "inside");
+         write_bytes(file / "inside" / "note.txt", "left by hand");
+       }},
+      {"another program's database",
+       [](const fs::path& file) { make_database(file, kOtherMark + kOtherTable); }},
+      {"another program's database without an id",
+       [](const fs::path& file) { make_database(file, kOtherTable); }},
+      {"our table under another program's id",
+       [](const fs::path& file) {
+         make_database(file, kOtherMark + kTable + "INSERT INTO prefs VALUES('Lives', 'int', 3);");
+       }},
+      {"our table among another program's, unmarked",
+       [](const fs::path& file) {
+         make_database(file, kTable + kOtherTable + "INSERT INTO prefs VALUES('Lives', 'int', 3);");
+       }},
+      {"our mark without our table",
+       [](const fs::path& file) {
+         make_database(file, "PRAGMA application_id = " + std::to_string(kOurMark) + ";" + kOtherTable);
+       }},
       {"prefs table of another shape",
        [](const fs::path& file) {
          make_database(file,
@@ -332,24 +453,16 @@ std::vector<DamageCase> damage_cases() {
        [](const fs::path& file) {
          make_database(file, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);");
        }},
-      {"unknown kind",
+      {"prefs table without its kind check",
        [](const fs::path& file) {
          make_database(
              file,
              "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL);"
-             "INSERT INTO prefs VALUES('Lives', 'bool', 1);");
+             "INSERT INTO prefs VALUES('Lives', 'int', 1);");
        }},
-      {"text stored under int",
+      {"prefs as a view",
        [](const fs::path& file) {
-         make_database(file, kTable + "INSERT INTO prefs VALUES('Lives', 'int', 'three');");
-       }},
-      {"integer stored under float",
-       [](const fs::path& file) {
-         make_database(file, kTable + "INSERT INTO prefs VALUES('Volume', 'float', 1);");
-       }},
-      {"int beyond 32 bits",
-       [](const fs::path& file) {
-         make_database(file, kTable + "INSERT INTO prefs VALUES('Coins', 'int', 4294967296);");
+         make_database(file, "CREATE TABLE t(key, kind, value); CREATE VIEW prefs AS SELECT * FROM t;");
        }},
       {"torn page",
        [](const fs::path& file) {
@@ -362,43 +475,126 @@ std::vector<DamageCase> damage_cases() {
          bytes.replace(4096, 4096, 4096, '\xff');
          write_bytes(file, bytes);
        }},
+      {"a store from before the mark", our_store(false, ""), true},
+      {"text stored under int",
+       our_store(true, "INSERT INTO prefs VALUES('Lives', 'int', 'three');"),
+       true,
+       {"Lives"}},
+      {"real stored under int",
+       our_store(true, "INSERT INTO prefs VALUES('Lives', 'int', 3.0);"),
+       true,
+       {"Lives"}},
+      {"integer stored under float",
+       our_store(true, "INSERT INTO prefs VALUES('Volume', 'float', 1);"),
+       true,
+       {"Volume"}},
+      {"blob stored under int",
+       our_store(true, "INSERT INTO prefs VALUES('Lives', 'int', x'0300');"),
+       true,
+       {"Lives"}},
+      {"blob stored under text",
+       our_store(true, "INSERT INTO prefs VALUES('Name', 'text', x'416461');"),
+       true,
+       {"Name"}},
+      {"int beyond 32 bits",
+       our_store(true, "INSERT INTO prefs VALUES('Gems', 'int', 4294967296);"),
+       true,
+       {"Gems"}},
+      {"unknown kind", our_store(true, "INSERT INTO prefs VALUES('Lives', 'bool', 1);"), true, {"Lives"}},
+      {"damaged rows in a store from before the mark",
+       our_store(false,
+                 "INSERT INTO prefs VALUES('Volume', 'float', 'loud');"
+                 "INSERT INTO prefs VALUES('Lives', 'int', x'03');"),
+       true,
+       {"Lives", "Volume"}},
   };
 }
 
 const std::regex kMovedName(R"(prefs\.sqlite3\.damaged-\d{8}T\d{6}Z(-\d+)?)");
 
-// The damaged bytes sit untouched at the new name, the log says where, and the fresh store works and lasts.
-void expect_moved_aside(const fs::path& file, const std::optional<fs::path>& moved, const std::string& bytes,
+// The damaged store sits untouched at the new name, the log says where, and the fresh store works and lasts.
+void expect_moved_aside(const fs::path& file, const std::optional<fs::path>& moved, const std::string& before,
                         const log::Capture& capture, const char* label) {
   ASSERT_TRUE(moved) << label;
   EXPECT_EQ(moved->parent_path(), file.parent_path()) << label;
   EXPECT_TRUE(std::regex_match(moved->filename().string(), kMovedName)) << label << ": " << *moved;
-  EXPECT_TRUE(read_bytes(*moved) == bytes) << label << ": moved file differs from the damaged one";
+  EXPECT_TRUE(snapshot(*moved) == before) << label << ": moved store differs from the damaged one";
   EXPECT_TRUE(capture.contains("preference store " + file.string() + " could not be read (")) << label;
   EXPECT_TRUE(capture.contains("); moved it to " + moved->string() + " and started a fresh one")) << label;
   for (const auto& line : capture.lines())
     EXPECT_EQ(line.level, log::Level::Warning) << label << ": " << line.text;
 }
 
-TEST(PrefsDamaged, StoreThatCannotBeReadIsMovedAsideAndReplaced) {
+std::vector<fs::path> moved_copies(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (std::regex_match(entry.path().filename().string(), kMovedName)) found.push_back(entry.path());
+  return found;
+}
+
+TEST(PrefsDamaged, StoreThatIsNotOursIsMovedAsideAndOursIsKeptWithOnlyItsDamagedRowsLost) {
   for (const auto& c : damage_cases()) {
     TempFolder folder;
     const fs::path file = folder / "prefs.sqlite3";
     c.make(file);
-    const std::string bytes = read_bytes(file);
+    const std::string before = snapshot(file);
     {
       log::Capture capture;
       auto store = PrefStore::open(file);
-      expect_moved_aside(file, store->moved_aside(), bytes, capture, c.label);
-      EXPECT_EQ(capture.lines().size(), 1u) << c.label;
-      EXPECT_EQ(store->get_int("Lives", -1), -1) << c.label;
-      EXPECT_TRUE(store->entries().empty()) << c.label;
-      store->set_int("Lives", 5);
+      if (!c.kept) {
+        expect_moved_aside(file, store->moved_aside(), before, capture, c.label);
+        EXPECT_EQ(capture.lines().size(), 1u) << c.label;
+        EXPECT_EQ(store->get_int("Lives", -1), -1) << c.label;
+        EXPECT_TRUE(store->entries().empty()) << c.label;
+        store->set_int("Lives", 5);
+      } else {
+        EXPECT_FALSE(store->moved_aside()) << c.label;
+        EXPECT_TRUE(moved_copies(folder.path()).empty()) << c.label;
+        EXPECT_EQ(store->get_int("Coins", -1), 12) << c.label;
+        const auto listing = store->list();
+        EXPECT_EQ(show(listing.entries), "[Coins] int = int 12\n") << c.label;
+        EXPECT_EQ(keys_of(listing.damaged_rows), c.damaged_keys) << c.label;
+        for (const auto& key : c.damaged_keys) {
+          log::Capture reading;
+          EXPECT_EQ(store->get_int(key, -1), -1) << c.label << ": " << key;
+          EXPECT_EQ(store->get_text(key, "none"), "none") << c.label << ": " << key;
+          ASSERT_EQ(reading.lines().size(), 2u) << c.label << ": " << key;
+          for (const auto& line : reading.lines()) {
+            EXPECT_EQ(line.level, log::Level::Warning) << c.label << ": " << line.text;
+            EXPECT_NE(line.text.find("\"" + key + "\""), std::string::npos) << c.label << ": " << line.text;
+          }
+          store->set_int(key, 5);
+        }
+        for (const auto& line : capture.lines())
+          EXPECT_NE(line.level, log::Level::Error) << c.label << ": " << line.text;
+      }
     }
+    EXPECT_EQ(application_id(file), kOurMark) << c.label;
     auto reopened = PrefStore::open(file);
     EXPECT_FALSE(reopened->moved_aside()) << c.label;
-    EXPECT_EQ(reopened->get_int("Lives", -1), 5) << c.label;
+    if (!c.kept) {
+      EXPECT_EQ(reopened->get_int("Lives", -1), 5) << c.label;
+    } else {
+      // Written again, a damaged row is a sound one.
+      EXPECT_TRUE(reopened->list().damaged_rows.empty()) << c.label;
+      EXPECT_EQ(reopened->get_int("Coins", -1), 12) << c.label;
+      for (const auto& key : c.damaged_keys)
+        EXPECT_EQ(reopened->get_int(key, -1), 5) << c.label << ": " << key;
+    }
   }
+}
+
+TEST(PrefsDamaged, StoreFromBeforeTheMarkIsMarkedWithAnInfoLine) {
+  TempFolder folder;
+  const fs::path file = folder / "prefs.sqlite3";
+  our_store(false, "")(file);
+  ASSERT_EQ(application_id(file), 0);
+  log::Capture capture;
+  PrefStore::open(file);
+  EXPECT_EQ(application_id(file), kOurMark);
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].level, log::Level::Info);
+  EXPECT_TRUE(capture.contains(file.string())) << capture.lines()[0].text;
 }
 
 TEST(PrefsDamaged, JournalMovesAlongWithTheStore) {
@@ -431,12 +627,21 @@ TEST(PrefsDamaged, DamageFoundMidRunIsMovedAsideAndTheCallCarriesOn) {
   struct Case {
     const char* label;
     std::function<void(PrefStore&)> call;
-    std::int32_t lives_after;  // what the fresh store holds once the call is done
+    std::map<std::string, std::int32_t> after;  // what the fresh store holds once the call is done
   };
   const std::vector<Case> cases = {
-      {"read", [](PrefStore& store) { EXPECT_EQ(store.get_int("Lives", -1), -1); }, -1},
-      {"write", [](PrefStore& store) { store.set_int("Lives", 9); }, 9},
-      {"listing", [](PrefStore& store) { EXPECT_TRUE(store.entries().empty()); }, -1},
+      {"read", [](PrefStore& store) { EXPECT_EQ(store.get_int("Lives", -1), -1); }, {{"Lives", -1}}},
+      {"write", [](PrefStore& store) { store.set_int("Lives", 9); }, {{"Lives", 9}}},
+      {"listing", [](PrefStore& store) { EXPECT_TRUE(store.entries().empty()); }, {{"Lives", -1}}},
+      // The whole group goes to the fresh store, not just what followed the damage.
+      {"group of writes",
+       [](PrefStore& store) {
+         store.write_together([&] {
+           store.set_int("Coins", 4);
+           store.set_int("Lives", 9);
+         });
+       },
+       {{"Coins", 4}, {"Lives", 9}}},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -447,10 +652,299 @@ TEST(PrefsDamaged, DamageFoundMidRunIsMovedAsideAndTheCallCarriesOn) {
     log::Capture capture;
     c.call(*store);
     expect_moved_aside(file, store->moved_aside(), garbage('m'), capture, c.label);
-    EXPECT_EQ(store->get_int("Lives", -1), c.lives_after) << c.label;
+    for (const auto& [key, value] : c.after)
+      EXPECT_EQ(store->get_int(key, -1), value) << c.label << ": " << key;
     store.reset();
-    EXPECT_EQ(PrefStore::open(file)->get_int("Lives", -1), c.lives_after) << c.label;
+    auto reopened = PrefStore::open(file);
+    for (const auto& [key, value] : c.after)
+      EXPECT_EQ(reopened->get_int(key, -1), value) << c.label << ": " << key << " after reopening";
   }
+}
+
+// --- Groups of writes --------------------------------------------------------------------------------
+
+// The profile as the game saves it: six keys that only make sense together.
+const std::vector<std::string> kProfileKeys = {"levelIndex",        "coins",           "SOUND", "vibration",
+                                               "equippedHarvester", "Level:1:Attempt:"};
+
+void save_profile(PrefStore& store, std::int32_t value) {
+  store.write_together([&] {
+    for (const auto& key : kProfileKeys) store.set_int(key, value);
+  });
+}
+
+std::string profile(PrefStore& store) {
+  std::string shown;
+  for (const auto& key : kProfileKeys) shown += key + "=" + std::to_string(store.get_int(key, -1)) + " ";
+  return shown;
+}
+
+TEST(PrefsGroups, AGroupLandsWholeSeesItsOwnWritesAndLasts) {
+  TempFolder folder;
+  const fs::path file = folder / "prefs.sqlite3";
+  log::Capture capture;
+  {
+    auto store = PrefStore::open(file);
+    store->set_int("coins", 1);
+    store->write_together([&] {
+      store->set_int("coins", store->get_int("coins", 0) + 10);
+      EXPECT_EQ(store->get_int("coins", -1), 11) << "a read in the group sees the group's write";
+      // A nested group joins this one.
+      store->write_together([&] {
+        store->set_float("Volume", 0.5f);
+        store->set_text("Player Name", "Ada");
+      });
+      store->set_int("levelIndex", 2);
+    });
+    // Writes after the group are their own again.
+    store->set_int("SOUND", 0);
+  }
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_EQ(show(PrefStore::open(file)->entries()),
+            "[Player Name] text = text \"Ada\" (3 bytes)\n"
+            "[SOUND] int = int 0\n"
+            "[Volume] float = float 0.5 [0x3f000000]\n"
+            "[coins] int = int 11\n"
+            "[levelIndex] int = int 2\n");
+}
+
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+TEST(PrefsGroups, OneRefusedWriteRollsTheWholeGroupBack) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* label;
+    std::function<void(PrefStore&)> group;  // writes levelIndex = 3, coins = 80, Volume and maybe more
+    std::string error;                      // in the one error line; empty when nothing is logged
+    bool throws = false;                    // the group throws Refused out to the caller
+  };
+  const std::vector<Case> cases = {
+      {"NaN in the middle",
+       [=](PrefStore& store) {
+         store.set_int("levelIndex", 3);
+         store.set_float("Volume", kNaN);
+         store.set_int("coins", 80);
+       },
+       "could not write \"Volume\""},
+      {"NaN first",
+       [=](PrefStore& store) {
+         store.set_float("Volume", kNaN);
+         store.set_int("levelIndex", 3);
+         store.set_int("coins", 80);
+       },
+       "could not write \"Volume\""},
+      {"NaN in a nested group",
+       [=](PrefStore& store) {
+         store.set_int("levelIndex", 3);
+         store.write_together([&] { store.set_float("Volume", kNaN); });
+         store.set_int("coins", 80);
+       },
+       "could not write \"Volume\""},
+      {"a throw out of the group",
+       [](PrefStore& store) {
+         store.set_int("levelIndex", 3);
+         store.set_float("Volume", 1.0f);
+         throw Refused("the caller changed its mind");
+       },
+       "", true},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const fs::path file = folder / "prefs.sqlite3";
+    auto store = PrefStore::open(file);
+    store->write_together([&] {
+      store->set_int("levelIndex", 2);
+      store->set_int("coins", 50);
+      store->set_float("Volume", 0.25f);
+    });
+    const std::string saved = show(store->entries());
+    log::Capture capture;
+    try {
+      store->write_together([&] { c.group(*store); });
+      EXPECT_FALSE(c.throws) << c.label << ": the throw was swallowed";
+    } catch (const Refused&) {
+      EXPECT_TRUE(c.throws) << c.label;
+    }
+    EXPECT_EQ(show(store->entries()), saved) << c.label;
+    if (c.error.empty()) {
+      EXPECT_TRUE(capture.lines().empty()) << c.label << ": " << capture.lines().front().text;
+    } else {
+      ASSERT_EQ(capture.lines().size(), 1u) << c.label;
+      EXPECT_EQ(capture.lines()[0].level, log::Level::Error) << c.label;
+      EXPECT_TRUE(capture.contains(c.error)) << c.label << ": " << capture.lines()[0].text;
+      EXPECT_TRUE(capture.contains("rolled back the whole group of 3 writes"))
+          << c.label << ": " << capture.lines()[0].text;
+    }
+    // The store is not left inside a transaction: the next write lands and lasts.
+    store->set_int("coins", 60);
+    store.reset();
+    auto reopened = PrefStore::open(file);
+    EXPECT_FALSE(reopened->moved_aside()) << c.label;
+    EXPECT_EQ(reopened->get_int("levelIndex", -1), 2) << c.label;
+    EXPECT_EQ(reopened->get_int("coins", -1), 60) << c.label;
+    EXPECT_EQ(reopened->get_float("Volume", -1.0f), 0.25f) << c.label;
+  }
+}
+
+// The disk itself refuses: the child may not grow any file past the store's size, so the group's big
+// write can't be journalled or saved.
+TEST(PrefsGroups, AGroupTheDiskRefusesKeepsEveryOldValue) {
+  TempFolder folder;
+  const fs::path file = folder / "prefs.sqlite3";
+  save_profile(*PrefStore::open(file), 1);
+  const int status = in_child([&] {
+    auto store = PrefStore::open(file);
+    const auto size = static_cast<rlim_t>(fs::file_size(file));
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size, size};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    log::Capture capture;
+    store->write_together([&] {
+      store->set_int("levelIndex", 2);
+      store->set_int("coins", 2);
+      store->set_text("Saved Layout", std::string(256 * 1024, 'x'));
+      for (const auto& key : kProfileKeys) store->set_int(key, 2);
+    });
+    const bool reported = capture.lines().size() == 1 && capture.lines()[0].level == log::Level::Error &&
+                          capture.contains("rolled back the whole group");
+    return reported && !store->moved_aside() ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << "the child's write was not refused and reported once (2: no limit, 3: no report)";
+  auto store = PrefStore::open(file);
+  EXPECT_FALSE(store->moved_aside());
+  EXPECT_TRUE(moved_copies(folder.path()).empty());
+  EXPECT_EQ(profile(*store),
+            "levelIndex=1 coins=1 SOUND=1 vibration=1 equippedHarvester=1 Level:1:Attempt:=1 ");
+  EXPECT_EQ(store->get_text("Saved Layout", "none"), "none");
+}
+
+// A child saves the profile over and over and is killed at a random moment, again and again; after each
+// kill the next open must find one whole save, never part of two.
+TEST(PrefsGroups, AKillNeverSplitsAGroup) {
+  TempFolder folder;
+  const fs::path file = folder / "prefs.sqlite3";
+  save_profile(*PrefStore::open(file), 0);
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay_us(0, 12000);
+  std::int32_t saved = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  for (int round = 1; std::chrono::steady_clock::now() < until; ++round) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        auto store = PrefStore::open(file);
+        for (std::int32_t value = saved + 1;; ++value) save_profile(*store, value);
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    ASSERT_GT(child, 0);
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the child ended on its own";
+
+    auto store = PrefStore::open(file);
+    ASSERT_FALSE(store->moved_aside()) << "round " << round << ", seed " << seed;
+    const std::int32_t first = store->get_int(kProfileKeys.front(), -1);
+    const std::string expected = [&] {
+      std::string shown;
+      for (const auto& key : kProfileKeys) shown += key + "=" + std::to_string(first) + " ";
+      return shown;
+    }();
+    ASSERT_EQ(profile(*store), expected) << "round " << round << ", seed " << seed;
+    ASSERT_GE(first, saved) << "a save was lost: round " << round << ", seed " << seed;
+    saved = first;
+  }
+  EXPECT_GT(saved, 0) << "no child ever finished a save, so no kill landed between saves";
+}
+
+// --- Opening for reading only ------------------------------------------------------------------------
+
+TEST(PrefsReadOnly, ReportsEveryDamagedStoreAndRowAndChangesNothing) {
+  for (const auto& c : damage_cases()) {
+    TempFolder folder;
+    const fs::path file = folder / "prefs.sqlite3";
+    c.make(file);
+    const std::string before = snapshot(folder.path());
+    log::Capture capture;
+    if (!c.kept) {
+      try {
+        PrefStore::open_read_only(file);
+        ADD_FAILURE() << c.label << ": no PrefsError";
+      } catch (const PrefsError& error) {
+        EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos)
+            << c.label << ": " << error.what();
+      }
+    } else {
+      const auto store = PrefStore::open_read_only(file);
+      ASSERT_TRUE(store) << c.label;
+      const auto listing = store->list();
+      EXPECT_EQ(show(listing.entries), "[Coins] int = int 12\n") << c.label;
+      EXPECT_EQ(keys_of(listing.damaged_rows), c.damaged_keys) << c.label;
+    }
+    EXPECT_TRUE(snapshot(folder.path()) == before) << c.label << ": the folder changed";
+    // The caller reports; the store logs nothing of its own.
+    EXPECT_TRUE(capture.lines().empty()) << c.label << ": " << capture.lines().front().text;
+  }
+}
+
+TEST(PrefsReadOnly, NeitherMakesNorWritesNorRollsBack) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;
+    std::function<void(const fs::path&)> look;
+  };
+  const std::vector<Case> cases = {
+      {"no store", [](const fs::path&) {},
+       [](const fs::path& file) { EXPECT_EQ(PrefStore::open_read_only(file), nullptr); }},
+      {"empty file", [](const fs::path& file) { write_bytes(file, ""); },
+       [](const fs::path& file) { EXPECT_TRUE(PrefStore::open_read_only(file)->list().entries.empty()); }},
+      {"writes to a sound store", our_store(true, ""),
+       [](const fs::path& file) {
+         const auto store = PrefStore::open_read_only(file);
+         EXPECT_THROW(store->set_int("Coins", 13), PrefsError);
+         EXPECT_THROW(store->write_together([&] { store->set_int("Coins", 13); }), PrefsError);
+         EXPECT_EQ(store->get_int("Coins", -1), 12);
+       }},
+      {"a write a crash left unfinished",
+       [](const fs::path& file) {
+         our_store(true, "")(file);
+         leave_unfinished_write(file);
+       },
+       [](const fs::path& file) {
+         try {
+           PrefStore::open_read_only(file)->list();
+           ADD_FAILURE() << "no PrefsError";
+         } catch (const PrefsError& error) {
+           EXPECT_NE(std::string(error.what()).find(file.string() + "-journal"), std::string::npos)
+               << error.what();
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const fs::path file = folder / "prefs.sqlite3";
+    c.make(file);
+    const std::string before = snapshot(folder.path());
+    c.look(file);
+    EXPECT_TRUE(snapshot(folder.path()) == before) << c.label << ": the folder changed";
+  }
+}
+
+TEST(PrefsReadOnly, AnUnfinishedWriteIsRolledBackByTheNextOpenForWriting) {
+  TempFolder folder;
+  const fs::path file = folder / "prefs.sqlite3";
+  our_store(true, "")(file);
+  leave_unfinished_write(file);
+  auto store = PrefStore::open(file);
+  EXPECT_FALSE(store->moved_aside());
+  EXPECT_EQ(store->get_int("Coins", -1), 12);
+  EXPECT_FALSE(fs::exists(file.string() + "-journal"));
 }
 
 }  // namespace

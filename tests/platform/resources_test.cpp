@@ -51,6 +51,10 @@ const Register<TestSettings> settings_type("TestSettings", [](auto& f) {
   f.field("levels", &TestSettings::levels);
   f.field("tracks", &TestSettings::tracks);
   f.field("self", &TestSettings::self);
+  f.check([](const TestSettings& settings) -> std::string {
+    return settings.levels < 0 ? "levels is " + std::to_string(settings.levels) + "; it cannot be negative"
+                               : "";
+  });
 });
 const Register<FieldHolder> holder_type("FieldHolder", [](auto& f) {
   f.field("count", &FieldHolder::count);
@@ -190,6 +194,9 @@ const BrokenCase kBroken[] = {
     {"Broken/MissingChild", "/template/components/0/fields/arm", "no object at the path 'Body/Leg'"},
     {"Broken/MissingAsset", "/data/fields/self",
      "no asset file for the resource path 'ScriptableData/Nowhere'"},
+    {"Broken/Overflow", "line 2, column 12", "number overflow parsing '1e400'"},
+    {"Broken/Deep", "line 1, column 932", "nested deeper than 64 objects and arrays"},
+    {"Broken/NegativeLevels", "/data/fields", "levels is -2; it cannot be negative"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Resources, BrokenAsset, testing::ValuesIn(kBroken),
