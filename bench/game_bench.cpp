@@ -1,5 +1,5 @@
 // What a frame of the real game costs, headless: the game scene on the shipped assets, standing still
-// and while the autoplay bot drives, cuts and sells; and what building the scene costs.
+// and while the autoplay bot drives, cuts and sells; what building the scene costs, and a launch.
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +46,26 @@ void BM_BuildGameScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildGameScene)->Unit(benchmark::kMillisecond);
+
+// What a launch does before the player sees anything, in the order the game does it: read and check every
+// asset file, then build the scene and run its first frame. Each part on its own, and the two together.
+void BM_CheckEveryAsset(benchmark::State& state) {
+  for (auto _ : state) {
+    fh::World world(fh::WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+    benchmark::DoNotOptimize(world.resources().check_all().size());
+  }
+}
+BENCHMARK(BM_CheckEveryAsset)->Unit(benchmark::kMillisecond);
+
+void BM_LaunchToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    auto world = game_world();
+    benchmark::DoNotOptimize(world->resources().check_all().size());
+    world->step(1.0 / 60);
+    benchmark::DoNotOptimize(world->object_count());
+  }
+}
+BENCHMARK(BM_LaunchToFirstFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
