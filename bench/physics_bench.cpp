@@ -1,5 +1,5 @@
 // What a physics step costs on a field of static trigger plants: with the harvester driving over the
-// field, and with nothing moving at all.
+// field, with nothing moving at all, and with code moving one plant each step.
 
 #include <benchmark/benchmark.h>
 
@@ -61,8 +61,8 @@ fh::Object& build_field(fh::World& world, int plants) {
   return harvester;
 }
 
-// After a field is made, Bullet's broadphase spends its first couple of seconds tidying its tree of the
-// new static shapes a little each step; the figures are for the steady state after that.
+// The first step after a field is made reads every new collider's fields once (and here finds each
+// plant's radius changed, set after it joined); the figures are for the steady state after that.
 void settle(fh::World& world) {
   for (int i = 0; i < 250; ++i) world.step(0.02);
 }
@@ -85,6 +85,29 @@ void BM_PhysicsStepIdle(benchmark::State& state) {
   for (auto _ : state) world.step(0.02);
 }
 BENCHMARK(BM_PhysicsStepIdle)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// Nudges one plant back and forth each step, as code moving a collider does; the rest of the field
+// stays still and costs nothing.
+class Wobble : public fh::Behaviour {
+ public:
+  fh::Transform* plant = nullptr;
+
+ protected:
+  void on_fixed_step() override { plant->translate({0.0f, 0.0f, (sign_ = -sign_) * 0.1f}, fh::Space::World); }
+
+ private:
+  float sign_ = 1.0f;
+};
+
+void BM_PhysicsStepOnePlantMoved(benchmark::State& state) {
+  fh::World world;
+  build_field(world, static_cast<int>(state.range(0)));
+  fh::Object* field = world.find("Field");
+  field->add<Wobble>().plant = &field->transform().child(field->transform().child_count() / 2);
+  settle(world);
+  for (auto _ : state) world.step(0.02);
+}
+BENCHMARK(BM_PhysicsStepOnePlantMoved)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

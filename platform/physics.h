@@ -31,7 +31,9 @@ struct Engine;
 /// Changes made by code take effect at the next physics step, with one exception kept for the sake of
 /// large fields: a static collider reads its fields (is_trigger, center, size, radius) at the first step
 /// after it is enabled and then only when its transform changes (or it is enabled again). Colliders
-/// moving with a body read theirs every step.
+/// moving with a body read theirs every step. A static collider whose transform stays as it is costs
+/// nothing per step: the transform (its own or an ancestor's, moved, turned, scaled or re-parented)
+/// tells physics when it changes.
 class Collider : public Component {
  public:
   ~Collider() override;

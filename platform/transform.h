@@ -10,8 +10,28 @@
 namespace fh {
 
 class Object;
+class Transform;
 
 enum class Space { Self, World };
+
+/// Hears that a transform's pose in the world may have changed: its own local pose, an ancestor's, or
+/// its place in the hierarchy. The first change after the world matrix was worked out tells every
+/// watcher; later ones stay quiet until local_to_world() is read again, so a watcher reads it each time
+/// it has dealt with a change. Told from inside the setter: take note, change nothing.
+class TransformWatcher {
+ public:
+  virtual void on_transform_changed(Transform& transform) = 0;
+
+ protected:
+  TransformWatcher() = default;
+  virtual ~TransformWatcher() = default;
+  TransformWatcher(const TransformWatcher&) = delete;
+  TransformWatcher& operator=(const TransformWatcher&) = delete;
+
+ private:
+  friend class Transform;
+  TransformWatcher* next_ = nullptr;  // the next watcher of the same transform
+};
 
 /// Takes the first name off a path of names separated by '/' ("Deck/CollectionPoint" gives "Deck" and
 /// leaves "CollectionPoint").
@@ -69,6 +89,11 @@ class Transform : public Live {
   Transform* find(std::string_view path) const;
   bool is_child_of(const Transform& ancestor) const;
 
+  /// Starts telling `watcher` of changes (see TransformWatcher); it must stop watching before either
+  /// of the two goes. Most transforms have none, which costs them a pointer.
+  void add_watcher(TransformWatcher& watcher);
+  void remove_watcher(TransformWatcher& watcher);
+
  private:
   friend class Object;
   friend class World;
@@ -82,6 +107,7 @@ class Transform : public Live {
   Vec3 local_position_{0.0f};
   Quat local_rotation_ = kIdentity;
   Vec3 local_scale_{1.0f};
+  TransformWatcher* watchers_ = nullptr;
   mutable glm::mat4 world_matrix_{1.0f};
   mutable bool world_dirty_ = true;
 };

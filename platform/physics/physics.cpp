@@ -1,7 +1,9 @@
 // Physics on Bullet. Each collider that is not a solid part of a body has a Bullet collision object of its
-// own: static colliders sit still until their transform changes, and triggers riding a body follow their
-// transforms every step. A rigid body is one Bullet body whose compound shape holds its solid colliders.
-// Nothing here calls game code from inside Bullet: contacts are read off the manifolds after the step.
+// own: static colliders sit still until their transform tells them it changed, and triggers riding a body
+// follow their transforms every step. A rigid body is one Bullet body whose compound shape holds its solid
+// colliders. Static triggers stay out of Bullet's broadphase: a grid of our own finds the ones near each
+// mover. Nothing here calls game code from inside Bullet: contacts are read off the manifolds after the
+// step.
 
 #include "platform/physics.h"
 
@@ -17,14 +19,14 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/physics/static_grid.h"
 #include "platform/world.h"
 
 namespace fh {
 namespace physics_detail {
 namespace {
 
-// Broadphase groups: static colliders only ever meet something that moves, so a field of plants costs
-// nothing until a mover comes near it.
+// Broadphase groups: static solids only ever meet something that moves.
 constexpr int kStaticGroup = 1;
 constexpr int kMoverGroup = 2;
 constexpr int kAllGroups = kStaticGroup | kMoverGroup;
@@ -77,12 +79,17 @@ std::uint32_t layer_bit(int layer) {
 
 enum class Geometry { Box, Sphere };
 
-struct Shape {
+/// A collider taking part in physics. While static it watches its transform, and a change puts it on
+/// the engine's list of statics to look at in the next step; a still one is never looked at.
+struct Shape final : TransformWatcher {
   Engine* engine = nullptr;
   Collider* collider = nullptr;
   std::uint32_t id = 0;   // order of joining: stable pair keys and report order
   std::size_t index = 0;  // place in Engine::shapes
-  std::size_t watch = 0;  // place in Engine::statics, while static
+  // A static's entry in Engine::pending, while `queued` is the engine's current round.
+  std::uint64_t queued = 0;
+  std::size_t pending_at = 0;
+  StaticGrid::Slot grid = StaticGrid::kNone;  // a static trigger's place in Engine::grid
   Geometry kind = Geometry::Box;
   std::unique_ptr<btConvexInternalShape> geometry;
   Body* body = nullptr;                       // the body it moves with, or null when static
@@ -97,6 +104,8 @@ struct Shape {
   Vec3 part_position{0.0f};
   Quat part_rotation = kIdentity;
   bool told = false;  // a bad size or pose has been logged
+
+  void on_transform_changed(Transform&) override;
 };
 
 struct Body {
@@ -119,16 +128,16 @@ struct Body {
   std::uint32_t layers = 0;  // layers of its parts
 };
 
-/// A static collider's transform as last seen. The watch list is walked every step, so it is kept small
-/// and in one piece: one compare per static collider is all a still field costs. Its fields (size,
-/// centre, trigger) are read again only when the transform changes, and once at the first step after it
-/// joins, so that code may set them right after adding the collider.
-struct Watch {
-  const Transform* transform;
-  const glm::mat4* matrix;  // where the transform keeps its world matrix, to fetch it early
-  Shape* shape;
-  glm::mat4 seen;
-  bool fresh;
+/// A static collider to look at in the next step. A field just built is a long list of these, one per
+/// plant: each carries what its collider was bound with, so that the first step compares the collider's
+/// fields with it and need not fetch the shape as well.
+struct Pending {
+  Shape* shape;  // null once it has left physics
+  const Collider* collider;
+  Vec3 center, dims;
+  bool trigger, sphere;
+  bool fresh;  // joined since the last step
+  bool moved;  // its transform told of a change since the last step
 };
 
 /// Two colliders overlapping, the one that joined first as `a`.
@@ -270,12 +279,18 @@ struct Engine {
   btDiscreteDynamicsWorld dynamics;
   std::vector<std::unique_ptr<Shape>> shapes;
   std::vector<std::unique_ptr<Body>> bodies;
-  std::vector<Watch> statics;
-  std::vector<Shape*> changed;          // statics found changed this step
+  StaticGrid grid;  // static triggers
+  /// Statics to look at in the next step: joined, or told by their transform that it changed. A static
+  /// collider's fields (size, centre, trigger) are read again only then, so that code may set them
+  /// right after adding the collider. Each step starts a new round of the list.
+  std::vector<Pending> pending, walking;
+  std::uint64_t round = 1;
   std::vector<Pair> overlaps;           // sorted
   std::vector<Pair> touching, entered;  // kept to save allocating each step
   std::vector<Report> reports;
   std::uint32_t next_id = 1;
+
+  void queue(Shape& s, bool moved);
 
  private:
   static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
@@ -303,6 +318,11 @@ struct Engine {
   void sync_body(Body& b);
   void sync_part(Body& b, Shape& s);
   void sync_standalone(Shape& s);
+  void sync_static(const Pending& p);
+  /// Bounds for the broadphase or the grid: the shape's box widened by the margin Bullet gives its own.
+  void bounds(const btCollisionObject& o, btVector3& low, btVector3& high) const;
+  /// Static triggers near each mover, tested as Bullet's near callback tests the pairs it finds.
+  void meet_static_triggers();
   void write_back();
   void gather();
   void touch(const btCollisionObject& o0, const btCollisionObject& o1);
@@ -446,22 +466,47 @@ void Engine::bind(Shape& s, Body* body) {
     dynamics.addCollisionObject(&o, kMoverGroup, kAllGroups);
     return;
   }
-  // Asleep for good, and only in the broadphase: Bullet's own walks over its objects (bounding boxes,
-  // islands, kinematic state) would otherwise visit every plant every step. The broadphase pairs it
-  // with movers only, and the narrowphase needs nothing more than its pose and shape.
+  // Asleep for good, and never in Bullet's object list: Bullet's own walks over its objects (bounding
+  // boxes, islands, kinematic state) would otherwise visit every plant every step. A static solid sits in
+  // the broadphase, which pairs it with movers only; a static trigger needs no contact points, only a
+  // yes or a no, so it sits in our grid instead, where adding a whole field costs a cell lookup or a few
+  // a plant and nothing afterwards. Either way the narrowphase needs nothing more than its pose and
+  // shape.
   o.setCollisionFlags(response | btCollisionObject::CF_STATIC_OBJECT);
   o.forceActivationState(ISLAND_SLEEPING);
-  s.watch = statics.size();
-  statics.push_back({&c.transform(), &c.transform().local_to_world(), &s, glm::mat4(0.0f), true});
   place(s);
-  // The same margin for contacts Bullet gives the boxes of its own objects.
-  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   btVector3 low, high;
-  s.geometry->getAabb(o.getWorldTransform(), low, high);
+  bounds(o, low, high);
+  if (s.trigger)
+    s.grid = grid.insert(s, low, high);
+  else
+    o.setBroadphaseHandle(broadphase.createProxy(low, high, s.geometry->getShapeType(), &o, kStaticGroup,
+                                                 kMoverGroup, &dispatcher));
+  // From here on its transform tells it of changes; until then it is looked at in the next step.
+  c.transform().add_watcher(s);
+  queue(s, false);
+}
+
+void Engine::queue(Shape& s, bool moved) {
+  if (s.queued == round) {
+    pending[s.pending_at].moved |= moved;
+    return;
+  }
+  s.queued = round;
+  s.pending_at = pending.size();
+  pending.push_back(
+      {&s, s.collider, s.seen_center, s.seen_dims, s.trigger, s.kind == Geometry::Sphere, !moved, moved});
+}
+
+void Shape::on_transform_changed(Transform&) {
+  engine->queue(*this, true);
+}
+
+void Engine::bounds(const btCollisionObject& o, btVector3& low, btVector3& high) const {
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), low, high);
+  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   low -= margin;
   high += margin;
-  o.setBroadphaseHandle(broadphase.createProxy(low, high, s.geometry->getShapeType(), &o, kStaticGroup,
-                                               kMoverGroup, &dispatcher));
 }
 
 void Engine::unbind(Shape& s) {
@@ -470,13 +515,17 @@ void Engine::unbind(Shape& s) {
     s.object.reset();
     std::erase(s.body->riders, &s);
   } else if (s.object) {
-    btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
-    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
-    broadphase.destroyProxy(proxy, &dispatcher);
+    if (btBroadphaseProxy* proxy = s.object->getBroadphaseHandle()) {
+      broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+      broadphase.destroyProxy(proxy, &dispatcher);
+    } else {
+      grid.remove(s.grid);
+      s.grid = StaticGrid::kNone;
+    }
     s.object.reset();
-    statics[s.watch] = statics.back();
-    statics[s.watch].shape->watch = s.watch;
-    statics.pop_back();
+    s.collider->transform().remove_watcher(s);
+    if (s.queued == round) pending[s.pending_at].shape = nullptr;
+    s.queued = 0;
   } else if (s.part >= 0) {
     Body& b = *s.body;
     // Bullet moves the last child into the gap; the part list follows it.
@@ -542,7 +591,6 @@ void Engine::place(Shape& s) {
   const Collider& c = *s.collider;
   const Transform& t = c.transform();
   s.seen_matrix = t.local_to_world();
-  if (!s.body) statics[s.watch].seen = s.seen_matrix;
   s.seen_center = c.center;
   const Vec3 dims = dims_of(s);
   const Vec3 scale = t.lossy_scale();
@@ -557,7 +605,13 @@ void Engine::place(Shape& s) {
   const btTransform pose = to_bt(position, t.rotation());
   s.object->setWorldTransform(pose);
   s.object->setInterpolationWorldTransform(pose);
-  if (s.object->getBroadphaseHandle()) dynamics.updateSingleAabb(s.object.get());
+  if (s.object->getBroadphaseHandle()) {
+    dynamics.updateSingleAabb(s.object.get());
+  } else if (s.grid != StaticGrid::kNone) {
+    btVector3 low, high;
+    bounds(*s.object, low, high);
+    grid.move(s.grid, low, high);
+  }
 }
 
 // The pose of a part in its body's frame (the body object's position and rotation, without its scale).
@@ -634,6 +688,8 @@ void Engine::refresh_layers(Body& b) {
 void Engine::step(float seconds) {
   sync();
   touching.clear();
+  // Before Bullet's step, on the same poses its collision pass will see.
+  meet_static_triggers();
   // One step of exactly the fixed step: the world's clock already did the accumulating.
   dynamics.stepSimulation(seconds, 0);
   write_back();
@@ -642,25 +698,57 @@ void Engine::step(float seconds) {
 
 void Engine::sync() {
   for (std::size_t i = 0; i < bodies.size(); ++i) sync_body(*bodies[i]);
-  changed.clear();
-  // Bound by memory, not work: the transforms are fetched well ahead of the compare, and the compare is
-  // bitwise (a sign flip of a zero only costs a needless update).
-  constexpr std::size_t kAhead = 32;
-  for (std::size_t i = 0; i < statics.size(); ++i) {
-    if (i + kAhead < statics.size()) {
-      // The matrix and the flag that follows it: up to three cache lines.
-      const char* m = reinterpret_cast<const char*>(statics[i + kAhead].matrix);
-      __builtin_prefetch(m);
-      __builtin_prefetch(m + 32);
-      __builtin_prefetch(m + sizeof(glm::mat4));
+  // Only the statics that joined or were told of a change. What this walk changes (a static rebound)
+  // goes on the next round's list.
+  walking.swap(pending);
+  ++round;
+  // A field just built is a long list of colliders all over memory: each one is fetched well ahead.
+  constexpr std::size_t kAhead = 64;
+  for (std::size_t i = 0; i < walking.size(); ++i) {
+    if (i + kAhead < walking.size()) {
+      // The collider's fields, from the trigger flag to the size, may straddle two cache lines.
+      const Pending& ahead = walking[i + kAhead];
+      __builtin_prefetch(&ahead.collider->is_trigger);
+      __builtin_prefetch(
+          ahead.sphere ? static_cast<const void*>(&static_cast<const SphereCollider*>(ahead.collider)->radius)
+                       : &static_cast<const BoxCollider*>(ahead.collider)->size.z);
     }
-    Watch& w = statics[i];
-    if (w.fresh || std::memcmp(&w.transform->local_to_world(), &w.seen, sizeof w.seen) != 0) {
-      w.fresh = false;
-      changed.push_back(w.shape);
-    }
+    const Pending& p = walking[i];
+    if (p.shape) sync_static(p);
   }
-  for (Shape* s : changed) sync_standalone(*s);
+  walking.clear();
+}
+
+void Engine::sync_static(const Pending& p) {
+  Shape& s = *p.shape;
+  const Collider& c = *p.collider;
+  if (!p.moved) {
+    // Joined and not moved since: the pose is as bound, only the fields may have been set since.
+    const Vec3 dims = p.sphere ? Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f)
+                               : static_cast<const BoxCollider&>(c).size;
+    if (c.is_trigger == p.trigger && c.center == p.center && dims == p.dims) return;
+    if (c.is_trigger != s.trigger) return rebind(s, nullptr);
+    return place(s);
+  }
+  // Told of a change, which may be none (a position set to where it was): as before, it counts only if
+  // the matrix differs bit for bit (a sign flip of a zero only costs a needless update). Reading the
+  // matrix also has the transform tell of its next change.
+  if (!p.fresh && std::memcmp(&c.transform().local_to_world(), &s.seen_matrix, sizeof s.seen_matrix) == 0)
+    return;
+  sync_standalone(s);
+}
+
+void Engine::meet_static_triggers() {
+  if (grid.size() == 0) return;
+  btVector3 low, high;
+  auto meet = [&](const btCollisionObject& mover) {
+    bounds(mover, low, high);
+    grid.query(low, high, [&](Shape& s) { touch(*s.object, mover); });
+  };
+  for (const auto& body : bodies) {
+    if (!body->parts.empty()) meet(*body->object);
+    for (const Shape* rider : body->riders) meet(*rider->object);
+  }
 }
 
 void Engine::sync_body(Body& b) {

@@ -15,10 +15,28 @@ std::string_view take_path_name(std::string_view& path) {
 }
 
 void Transform::invalidate() {
-  // A dirty transform's subtree is dirty already, so the walk stops there.
+  // A dirty transform's subtree is dirty already, so the walk stops there. Its watchers have heard: a
+  // transform goes clean only when its matrix is worked out, and only then can it go dirty again.
   if (world_dirty_) return;
   world_dirty_ = true;
+  for (TransformWatcher* w = watchers_; w; w = w->next_) w->on_transform_changed(*this);
   for (Transform* child : children_) child->invalidate();
+}
+
+void Transform::add_watcher(TransformWatcher& watcher) {
+  watcher.next_ = watchers_;
+  watchers_ = &watcher;
+  // Clean from here on, so that the next change is one the watchers hear.
+  local_to_world();
+}
+
+void Transform::remove_watcher(TransformWatcher& watcher) {
+  for (TransformWatcher** at = &watchers_; *at; at = &(*at)->next_)
+    if (*at == &watcher) {
+      *at = watcher.next_;
+      watcher.next_ = nullptr;
+      return;
+    }
 }
 
 void Transform::set_local_position(Vec3 p) {

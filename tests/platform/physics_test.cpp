@@ -402,6 +402,325 @@ TEST(Physics, WorldScaleSizesTheShapes) {
   }
 }
 
+// --- Static colliders that code moves, switches and brings back ---------------------------------------
+
+// The still cutter at the origin meeting the plant, and leaving it, as both sides hear it.
+const Heard kPlantEnters = {"Cutter enter Plant", "Harvester enter Plant", "Plant enter Cutter"};
+const Heard kPlantExits = {"Cutter exit Plant", "Harvester exit Plant", "Plant exit Cutter"};
+
+// A static trigger plant on a small tree, Turntable (5, 0, 0) > Holder (5, 0, 0 local) > Plant, ten units
+// from a cutter standing still at the origin, and a Cart at the origin to move it onto.
+struct Yard : Scene {
+  Object& rig = harvester(*this, Vec3(0.0f), false, true);
+  Object& turntable = world.create("Turntable");
+  Object& holder = world.create("Holder", &turntable.transform());
+  Object& plant = make("Plant", {10.0f, 0.0f, 0.0f}, &holder.transform());
+  Object& cart = world.create("Cart");
+  Yard() {
+    turntable.transform().set_position({5.0f, 0.0f, 0.0f});
+    holder.transform().set_local_position({5.0f, 0.0f, 0.0f});
+    plant.transform().set_local_position(Vec3(0.0f));
+    add_sphere(plant, 0.3f, true);
+  }
+};
+
+struct MoveCase {
+  const char* name;
+  std::function<void(Yard&)> move_in, move_out;
+};
+
+class StaticMovedByCode : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(StaticMovedByCode, IsSeenAtTheNextStepBothWays) {
+  const MoveCase& c = GetParam();
+  Yard y;
+  y.steps(3);
+  ASSERT_TRUE(heard().empty());
+  for (int round = 1; round <= 2; ++round) {
+    c.move_in(y);
+    y.steps(1);
+    EXPECT_EQ(heard(), kPlantEnters) << "round " << round;
+    heard().clear();
+    y.steps(2);
+    EXPECT_TRUE(heard().empty()) << "round " << round;
+    c.move_out(y);
+    y.steps(1);
+    EXPECT_EQ(heard(), kPlantExits) << "round " << round;
+    heard().clear();
+    y.steps(2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, StaticMovedByCode,
+    testing::Values(MoveCase{"OwnPosition", [](Yard& y) { y.plant.transform().set_position(Vec3(0.0f)); },
+                             [](Yard& y) {
+                               y.plant.transform().set_position({10.0f, 0.0f, 0.0f});
+                             }},
+                    MoveCase{"ParentPosition", [](Yard& y) { y.holder.transform().set_position(Vec3(0.0f)); },
+                             [](Yard& y) {
+                               y.holder.transform().set_position({10.0f, 0.0f, 0.0f});
+                             }},
+                    MoveCase{"GrandparentRotation",
+                             [](Yard& y) {
+                               y.turntable.transform().set_rotation(euler({0.0f, 180.0f, 0.0f}));
+                             },
+                             [](Yard& y) { y.turntable.transform().set_rotation(kIdentity); }},
+                    // Forty times the size: a sphere of 12 reaches the cutter from where it stands.
+                    MoveCase{"ParentScale",
+                             [](Yard& y) { y.holder.transform().set_local_scale(Vec3(40.0f)); },
+                             [](Yard& y) { y.holder.transform().set_local_scale(Vec3(1.0f)); }},
+                    MoveCase{"ReparentedUnderAParentElsewhere",
+                             [](Yard& y) { y.plant.transform().set_parent(&y.cart.transform(), false); },
+                             [](Yard& y) { y.plant.transform().set_parent(&y.holder.transform(), false); }},
+                    // It keeps its place under the cart; then the cart carries it in and back out.
+                    MoveCase{"ReparentedThenTheNewParentMoves",
+                             [](Yard& y) {
+                               y.plant.transform().set_parent(&y.cart.transform());
+                               y.cart.transform().set_position({-10.0f, 0.0f, 0.0f});
+                             },
+                             [](Yard& y) { y.cart.transform().set_position(Vec3(0.0f)); }},
+                    // Other code (the renderer, say) reads the new pose before the step, and moves it again.
+                    MoveCase{"MovedReadAndMovedAgain",
+                             [](Yard& y) {
+                               y.holder.transform().set_position({0.0f, 0.0f, 30.0f});
+                               (void)y.plant.transform().local_to_world();
+                               y.holder.transform().set_position(Vec3(0.0f));
+                               (void)y.plant.transform().position();
+                               y.plant.transform().set_local_position(Vec3(0.0f));
+                             },
+                             [](Yard& y) {
+                               y.plant.transform().set_local_position({0.0f, 0.0f, 7.0f});
+                               (void)y.plant.transform().local_to_world();
+                               y.holder.transform().set_position({3.0f, 0.0f, 0.0f});
+                             }}),
+    case_name);
+
+// Moves that come to nothing, or to only a fraction of a unit, change nothing that is heard.
+TEST(Physics, AStaticColliderPutBackWhereItWasIsNoNews) {
+  Yard y;
+  y.plant.transform().set_position(Vec3(0.0f));
+  y.steps(2);
+  ASSERT_EQ(heard(), kPlantEnters);
+  heard().clear();
+  y.plant.transform().set_parent(&y.cart.transform());
+  y.plant.transform().set_parent(&y.holder.transform());
+  y.turntable.transform().translate({1.0f, 0.0f, 0.0f});
+  y.plant.transform().set_position(Vec3(0.0f));
+  y.steps(3);
+  EXPECT_TRUE(heard().empty());
+  EXPECT_EQ(y.physics.overlap_count(), 1u);
+}
+
+struct LifeStep {
+  std::function<void(Yard&)> act;
+  Heard then;  // heard in the step after it
+};
+
+struct LifeCase {
+  const char* name;
+  std::vector<LifeStep> story;  // from the plant standing in the cutter, entered
+};
+
+class StaticSwitchedByCode : public testing::TestWithParam<LifeCase> {};
+
+TEST_P(StaticSwitchedByCode, TakesPartAsBefore) {
+  Yard y;
+  y.plant.transform().set_position(Vec3(0.0f));
+  y.steps(3);
+  ASSERT_EQ(heard(), kPlantEnters);
+  int line = 0;
+  for (const LifeStep& s : GetParam().story) {
+    ++line;
+    heard().clear();
+    s.act(y);
+    y.steps(1);
+    EXPECT_EQ(heard(), s.then) << "step " << line;
+  }
+}
+
+namespace life {
+void away(Yard& y) {
+  y.plant.transform().set_position({10.0f, 0.0f, 0.0f});
+}
+void back(Yard& y) {
+  y.plant.transform().set_position(Vec3(0.0f));
+}
+void off(Yard& y) {
+  y.plant.get<SphereCollider>()->set_enabled(false);
+}
+void on(Yard& y) {
+  y.plant.get<SphereCollider>()->set_enabled(true);
+}
+void idle(Yard&) {}
+}  // namespace life
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, StaticSwitchedByCode,
+    testing::Values(LifeCase{"DisabledAndEnabledInOneFrame",
+                             {{[](Yard& y) {
+                                 life::off(y);
+                                 life::on(y);
+                               },
+                               kPlantEnters},
+                              {life::away, kPlantExits}}},
+                    LifeCase{"DeactivatedAndReactivatedStandingStill",
+                             {{[](Yard& y) { y.plant.set_active(false); }, {}},
+                              {life::idle, {}},
+                              {[](Yard& y) { y.plant.set_active(true); }, kPlantEnters},
+                              {life::away, kPlantExits},
+                              {life::back, kPlantEnters}}},
+                    LifeCase{"MovedWhileDisabled",
+                             {{life::off, {}}, {life::away, {}}, {life::on, {}}, {life::back, kPlantEnters}}},
+                    LifeCase{"MovedThenDisabledBeforeTheStep",
+                             {{[](Yard& y) {
+                                 life::away(y);
+                                 life::off(y);
+                               },
+                               {}},
+                              {life::on, {}},
+                              {life::back, kPlantEnters}}},
+                    LifeCase{"MovedThenDeactivatedAlongWithItsParent",
+                             {{[](Yard& y) {
+                                 life::away(y);
+                                 y.holder.set_active(false);
+                               },
+                               {}},
+                              {life::back, {}},
+                              {[](Yard& y) { y.holder.set_active(true); }, kPlantEnters}}},
+                    // Destruction waits for the end of the frame, so the move is seen first.
+                    LifeCase{"MovedThenDestroyed",
+                             {{[](Yard& y) {
+                                 life::away(y);
+                                 y.world.destroy(y.plant);
+                               },
+                               kPlantExits},
+                              {[](Yard& y) { y.holder.transform().set_position(Vec3(0.0f)); }, {}}}},
+                    LifeCase{"DestroyedStandingStill",
+                             {{[](Yard& y) { y.world.destroy(*y.plant.get<SphereCollider>()); }, {}},
+                              {[](Yard& y) { add_sphere(y.plant, 0.3f, true); }, kPlantEnters}}},
+                    // A part of a body that carries it off, then static again where the body left it.
+                    LifeCase{"TakesABodyAndGivesItBack",
+                             {{[](Yard& y) { add_body(y.holder, true); }, {}},
+                              {[](Yard& y) {
+                                 y.holder.transform().set_position({20.0f, 0.0f, 0.0f});
+                               },
+                               kPlantExits},
+                              {[](Yard& y) { y.world.destroy(*y.holder.get<RigidBody>()); }, {}},
+                              {life::back, kPlantEnters}}}),
+    case_name);
+
+// Two colliders on one object both watch its transform; either may leave without the other losing
+// track.
+TEST(Physics, TwoStaticCollidersOnOneObjectFollowIt) {
+  Yard y;
+  add_box(y.plant, Vec3(0.6f), true);
+  y.steps(1);
+  auto count = [](const char* what) { return std::count(heard().begin(), heard().end(), what); };
+  life::back(y);
+  y.steps(1);
+  EXPECT_EQ(count("Cutter enter Plant"), 2);
+
+  heard().clear();
+  y.plant.get<BoxCollider>()->set_enabled(false);  // the one that joined last
+  life::away(y);
+  y.steps(1);
+  EXPECT_EQ(count("Cutter exit Plant"), 1) << "the sphere followed; the box left inside";
+
+  heard().clear();
+  y.plant.get<BoxCollider>()->set_enabled(true);
+  y.plant.get<SphereCollider>()->set_enabled(false);
+  life::back(y);
+  y.steps(1);
+  EXPECT_EQ(heard(), kPlantEnters) << "the box alone";
+  y.plant.get<SphereCollider>()->set_enabled(true);
+  y.steps(1);
+  EXPECT_EQ(count("Cutter enter Plant"), 2);
+}
+
+// A gate the cutter drives through at 0.25 a step, wherever the gate stands and however large it is:
+// close to the origin, below zero, across the edge of two grid cells, far out, beyond the grid's reach,
+// and a zone too large for the grid's cells.
+struct ReachCase {
+  const char* name;
+  float at;    // the gate's x
+  float size;  // the gate's side
+};
+
+class StaticTriggerAnywhere : public testing::TestWithParam<ReachCase> {};
+
+TEST_P(StaticTriggerAnywhere, MetOnTheStepsTheShapesTouch) {
+  const ReachCase& c = GetParam();
+  Scene s;
+  add_box(s.make("Gate", {c.at, 0.0f, 0.0f}), Vec3(c.size), true);
+  // Starts 4.25 short of touching; the boxes touch (which counts) after 17 steps and part a step
+  // after they touch on the far side.
+  const float reach = 0.5f * c.size + 0.5f;
+  Object& rig = harvester(s, {c.at - reach - 4.25f, 0.0f, 0.0f}, false, true);
+  rig.add<Drive>().velocity = {12.5f, 0.0f, 0.0f};
+  const int leaves = 18 + static_cast<int>(4.0f * 2.0f * reach);
+  int entered = 0, left = 0;
+  for (int step = 1; step <= leaves + 3; ++step) {
+    const std::size_t before = heard().size();
+    s.steps(1);
+    if (heard().size() > before) (entered ? left : entered) = step;
+  }
+  EXPECT_EQ(heard(), (Heard{"Gate enter Cutter", "Cutter enter Gate", "Harvester enter Gate",
+                            "Gate exit Cutter", "Cutter exit Gate", "Harvester exit Gate"}));
+  EXPECT_EQ(entered, 17);
+  EXPECT_EQ(left, leaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, StaticTriggerAnywhere,
+                         testing::Values(ReachCase{"AtTheOrigin", 0.0f, 1.0f},
+                                         ReachCase{"BelowZero", -7.0f, 1.0f},
+                                         ReachCase{"AcrossACellEdge", 2.0f, 1.0f},
+                                         ReachCase{"FarOut", 100000.0f, 1.0f},
+                                         ReachCase{"BeyondTheGrid", 3000000.0f, 1.0f},
+                                         ReachCase{"ZoneOverManyCells", 0.0f, 40.0f}),
+                         case_name);
+
+// A field of 900 plants, the cutter driving down one row of it; before it gets there code moves one
+// plant out of the row and one from elsewhere in the field into it, between two others.
+TEST(Physics, AFieldWithOnePlantMovedByCodeIsCutAsItStands) {
+  Scene s;
+  Object& field = s.world.create("Field");
+  field.transform().set_position({0.0f, 0.0f, -10.0f});
+  auto name = [](int x, int z) { return "Plant " + std::to_string(x) + "," + std::to_string(z); };
+  for (int z = 0; z < 30; ++z)
+    for (int x = 0; x < 30; ++x) {
+      Object& plant = s.world.create(name(x, z), &field.transform());
+      plant.transform().set_local_position({static_cast<float>(x), 0.0f, static_cast<float>(z)});
+      add_sphere(plant, 0.3f, true);
+    }
+  // Row 10 of the field runs along z = 0; rows 9 and 11 are a unit off, out of the cutter's reach.
+  Object& rig = harvester(s, {-3.0f, 0.0f, 0.0f}, false, true);
+  Drive& drive = rig.add<Drive>();
+  s.steps(20);
+  ASSERT_TRUE(heard().empty());
+
+  drive.velocity = {12.5f, 0.0f, 0.0f};
+  s.steps(20);
+  s.world.find(name(25, 10))->transform().translate({0.0f, 0.0f, 30.0f}, Space::World);
+  s.world.find(name(15, 20))->transform().set_local_position({20.5f, 0.0f, 10.0f});
+  s.steps(160);  // to x = 42, past the end of the row
+
+  Heard entered, left;
+  for (const std::string& line : heard()) {
+    if (line.rfind("Cutter enter ", 0) == 0) entered.push_back(line.substr(13));
+    if (line.rfind("Cutter exit ", 0) == 0) left.push_back(line.substr(12));
+  }
+  Heard row;
+  for (int x = 0; x < 30; ++x) {
+    if (x != 25) row.push_back(name(x, 10));
+    if (x == 20) row.push_back(name(15, 20));
+  }
+  EXPECT_EQ(entered, row);
+  EXPECT_EQ(left, row);
+  EXPECT_EQ(s.physics.overlap_count(), 0u);
+  EXPECT_EQ(s.physics.collider_count(), 901u);
+}
+
 // --- Layers -------------------------------------------------------------------------------------------
 
 TEST(Physics, IgnoredLayersNeitherReportNorCollide) {
