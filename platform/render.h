@@ -19,15 +19,17 @@ class World;
 
 /// Draws one of the built-in meshes at its object's transform. Switching it off (set_enabled) hides it
 /// and nothing else.
-class MeshRenderer : public Component {
+class MeshRenderer : public Component, private TransformWatcher {
  public:
   /// "box", "cylinder", "sphere", "cone" or "plane"; unit sized, scaled by the transform.
   std::string mesh = "box";
   Colour colour{1.0f};
 
   /// Combined into a static batch (StaticBatches::combine): the batch draws it from then on, as it was
-  /// when combined, for as long as it stays enabled on an active object.
-  bool batched() const { return batch_ != nullptr; }
+  /// when combined, for as long as it stays enabled on an active object and its transform stays put. Once
+  /// its transform moves (a cut plant swaying before it goes) it leaves the batch for good and is drawn
+  /// the instanced way again.
+  bool batched() const { return batch_ != nullptr && !left_; }
 
  protected:
   void on_enabled() override;
@@ -36,8 +38,11 @@ class MeshRenderer : public Component {
 
  private:
   friend class StaticBatches;
+  void on_transform_changed(Transform& transform) override;
+
   StaticBatch* batch_ = nullptr;
   std::uint32_t member_ = 0;  // its place in the batch's members
+  bool left_ = false;         // moved since it was combined: no longer drawn by its batch
 };
 
 /// A corner of a drawn triangle.

@@ -10,15 +10,24 @@
 namespace fh {
 
 void MeshRenderer::on_enabled() {
-  if (batch_) batch_->set_drawn(member_, true);
+  if (batched()) batch_->set_drawn(member_, true);
 }
 
 void MeshRenderer::on_disabled() {
-  if (batch_) batch_->set_drawn(member_, false);
+  if (batched()) batch_->set_drawn(member_, false);
+}
+
+void MeshRenderer::on_transform_changed(Transform& /*transform*/) {
+  // Told from inside the setter that moved it: only note it. The batch stops drawing this one; the
+  // instanced path draws it where it is from now on.
+  if (left_) return;
+  left_ = true;
+  batch_->set_drawn(member_, false);
 }
 
 void MeshRenderer::on_destroyed() {
   if (!batch_) return;
+  transform().remove_watcher(*this);
   // The disabled hook has run already; forgetting the last member may end the batch, so it comes last.
   StaticBatch* batch = std::exchange(batch_, nullptr);
   batch->set_drawn(member_, false);
@@ -117,6 +126,8 @@ int StaticBatches::combine(Object& root, const std::vector<Object*>& objects) {
   for (const Taken& t : taken) {
     StaticBatch& batch = *t.batch;
     MeshRenderer& renderer = *t.renderer;
+    // Watching first: reading the world matrix below arms the watch for the first move after it.
+    renderer.transform().add_watcher(renderer);
     // The same products the instanced path makes per frame: the model matrix and its normal matrix.
     const glm::mat4& model = renderer.transform().local_to_world();
     const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));

@@ -234,27 +234,45 @@ TEST(StaticBatches, ARendererSwitchedOffOrGoneStopsBeingDrawn) {
   }
 }
 
-TEST(StaticBatches, LaterMovesAreNotFollowedAndLaterRenderersAreInstanced) {
-  World world;
-  Object& field = world.create("Field");
-  MeshRenderer& plant = add_mesh(world, &field.transform(), "Plant", "cylinder", kRed, {1, 0.5f, 1});
-  world.service<StaticBatches>().combine(field, {&plant.object()});
-  const std::vector<MeshVertex> combined = world.service<StaticBatches>().batches()[0]->vertices();
+// A combined renderer that moves (a cut plant swaying before it goes) leaves its batch and is drawn where
+// it is; the batch's buffers are never rewritten. Renderers added later are drawn instanced too.
+TEST(StaticBatches, AMovedRendererLeavesItsBatchAndLaterRenderersAreInstanced) {
+  struct Move {
+    const char* name;
+    bool by_parent;
+  };
+  for (const Move move : {Move{"its own transform", false}, Move{"its parent's", true}}) {
+    SCOPED_TRACE(move.name);
+    World world;
+    Object& field = world.create("Field");
+    MeshRenderer& plant = add_mesh(world, &field.transform(), "Plant", "cylinder", kRed, {1, 0.5f, 1});
+    MeshRenderer& still = add_mesh(world, &field.transform(), "Still", "cylinder", kRed, {3, 0.5f, 1});
+    world.service<StaticBatches>().combine(field, {&plant.object(), &still.object()});
+    const StaticBatch& batch = *world.service<StaticBatches>().batches()[0];
+    const std::vector<MeshVertex> combined = batch.vertices();
+    ASSERT_EQ(instanced(world), 0u);
 
-  plant.transform().set_position({5, 5, 5});
-  field.transform().set_rotation(euler({0, 45, 0}));
-  const StaticBatch& batch = *world.service<StaticBatches>().batches()[0];
-  ASSERT_EQ(batch.vertices().size(), combined.size());
-  for (std::size_t i = 0; i < combined.size(); ++i)
-    ASSERT_EQ(batch.vertices()[i].position, combined[i].position) << "corner " << i;
-  EXPECT_EQ(instanced(world), 0u);
+    if (move.by_parent)
+      field.transform().set_rotation(euler({0, 45, 0}));
+    else
+      plant.transform().set_position({5, 5, 5});
+    EXPECT_FALSE(plant.batched());
+    EXPECT_EQ(still.batched(), !move.by_parent) << "a sibling that stays put stays in the batch";
+    EXPECT_EQ(instanced(world), move.by_parent ? 2u : 1u);
+    EXPECT_EQ(batch.drawn_count(), move.by_parent ? 0 : 1);
+    ASSERT_EQ(batch.vertices().size(), combined.size());
+    for (std::size_t i = 0; i < combined.size(); ++i)
+      ASSERT_EQ(batch.vertices()[i].position, combined[i].position) << "corner " << i;
 
-  // A renderer added to a combined object, or one on a new object under the root, is not in the batch.
-  auto& extra = plant.object().add<MeshRenderer>();
-  extra.mesh = "box";
-  add_mesh(world, &field.transform(), "Newcomer", "sphere", kRed, {2, 0, 2});
-  EXPECT_EQ(instanced(world), 2u);
-  EXPECT_EQ(batch.drawn_count(), 1);
+    plant.set_enabled(false);
+    plant.set_enabled(true);
+    EXPECT_FALSE(plant.batched()) << "once it has left, it stays out";
+
+    auto& extra = still.object().add<MeshRenderer>();
+    extra.mesh = "box";
+    add_mesh(world, &field.transform(), "Newcomer", "sphere", kRed, {2, 0, 2});
+    EXPECT_EQ(instanced(world), (move.by_parent ? 2u : 1u) + 2u);
+  }
 }
 
 TEST(StaticBatches, EachRootKeepsItsOwnBatches) {
