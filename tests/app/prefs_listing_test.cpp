@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fieldhop_process.h"
+#include "tests/platform/prefs_files.h"
 
 namespace fh {
 namespace {
@@ -48,19 +49,8 @@ std::string snapshot(const fs::path& path) {
   return shown;
 }
 
-void make_database(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
-// Our table as the game has always made it, before and after stores carried our mark.
-const std::string kTable =
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL,"
-    " kind TEXT NOT NULL CHECK(kind IN ('int','float','text')), value NOT NULL);";
+using test::make_database;
+const std::string& kTable = test::kPrefsTable;
 const std::string kOurMark = "PRAGMA application_id = 1179144016;";
 
 // A crash mid-write: a child starts a write big enough to reach the file, and dies before its end.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "tests/platform/prefs_files.h"
 
 namespace fh {
 namespace {
@@ -74,18 +75,8 @@ std::string garbage(char seed) {
   return bytes;
 }
 
-void make_database(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
-const std::string kTable =
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL,"
-    " kind TEXT NOT NULL CHECK(kind IN ('int','float','text')), value NOT NULL);";
+using test::make_database;
+const std::string& kTable = test::kPrefsTable;
 
 // Floats are shown by their bits too, so -0.0 and 0.0 (or a rounded value) never pass for each other.
 std::string show(const Value& value) {
