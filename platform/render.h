@@ -31,6 +31,8 @@ class MeshRenderer : public Component, private TransformWatcher {
   /// the instanced way again.
   bool batched() const { return batch_ != nullptr && !left_; }
 
+  ~MeshRenderer() override;
+
  protected:
   void on_enabled() override;
   void on_disabled() override;
@@ -43,6 +45,7 @@ class MeshRenderer : public Component, private TransformWatcher {
   StaticBatch* batch_ = nullptr;
   std::uint32_t member_ = 0;  // its place in the batch's members
   bool left_ = false;         // moved since it was combined: no longer drawn by its batch
+  bool watching_ = false;     // on its transform's list of watchers, until destroyed
 };
 
 /// A corner of a drawn triangle.

@@ -25,9 +25,18 @@ void MeshRenderer::on_transform_changed(Transform& /*transform*/) {
   batch_->set_drawn(member_, false);
 }
 
+MeshRenderer::~MeshRenderer() {
+  // A world that ends frees its objects without their destroyed hooks: the transform's list of watchers,
+  // which others on the object still walk, must not keep this one.
+  if (watching_) transform().remove_watcher(*this);
+}
+
 void MeshRenderer::on_destroyed() {
+  if (watching_) {
+    transform().remove_watcher(*this);
+    watching_ = false;
+  }
   if (!batch_) return;
-  transform().remove_watcher(*this);
   // The disabled hook has run already; forgetting the last member may end the batch, so it comes last.
   StaticBatch* batch = std::exchange(batch_, nullptr);
   batch->set_drawn(member_, false);
@@ -128,6 +137,7 @@ int StaticBatches::combine(Object& root, const std::vector<Object*>& objects) {
     MeshRenderer& renderer = *t.renderer;
     // Watching first: reading the world matrix below arms the watch for the first move after it.
     renderer.transform().add_watcher(renderer);
+    renderer.watching_ = true;
     // The same products the instanced path makes per frame: the model matrix and its normal matrix.
     const glm::mat4& model = renderer.transform().local_to_world();
     const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));

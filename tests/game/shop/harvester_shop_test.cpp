@@ -106,6 +106,7 @@ TEST(HarvesterShop, BuyingTakesThePriceAndEquipsTheHarvesterAtOnce) {
     InHarvesterShop s;
     UserPrefs::Instance().Coins() = c.coins;
     HarvesterManager* before = HarvesterManager::Instance();
+    const Ref<HarvesterManager> old(before);
     const std::size_t sent = design_events(*s.world).size();
     ASSERT_TRUE(s.press("HarvesterShop.OnClickBuy(1)"));
 
@@ -138,7 +139,7 @@ TEST(HarvesterShop, BuyingTakesThePriceAndEquipsTheHarvesterAtOnce) {
       EXPECT_FALSE(card.child(1).object().active_self());
     }
     s.world->step(test::kFrame);
-    EXPECT_FALSE(Ref<HarvesterManager>(before) && c.bought) << "the old harvester is gone after the frame";
+    EXPECT_EQ(static_cast<bool>(old), !c.bought) << "a replaced harvester is gone after the frame";
   }
 }
 
@@ -194,6 +195,7 @@ TEST(HarvesterShop, ABuyCarriesTheLoadOverWhereItLies) {
 TEST(HarvesterShop, LeavingDrivesOutAFreshCopyWithTheLoadAndTheNextItemTakesTheNextSlot) {
   InHarvesterShop s(2);
   HarvesterManager* before = HarvesterManager::Instance();
+  const Ref<HarvesterManager> old(before);
   const Load load = load_of(*before);
   ASSERT_TRUE(s.press("HarvesterShop.OnClickBackHarvesterShop"));
   HarvesterManager& fresh = *HarvesterManager::Instance();
@@ -205,7 +207,7 @@ TEST(HarvesterShop, LeavingDrivesOutAFreshCopyWithTheLoadAndTheNextItemTakesTheN
   EXPECT_EQ(highlights(*s.shop), 0);
   EXPECT_TRUE(fresh.Meshes[0]->enabled());
   s.world->step(test::kFrame);
-  EXPECT_FALSE(Ref<HarvesterManager>(before));
+  EXPECT_FALSE(old) << "the old harvester is gone after the frame";
   EXPECT_EQ(previews(*s.world), 0);
 
   test::wait_for_control(*s.world);
