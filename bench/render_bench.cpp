@@ -222,8 +222,10 @@ SDL_Window* gl_window() {
   return window;
 }
 
-// SceneRenderer's whole frame: the walk, the uploads and the draw calls (range 2 = 0), or that and the
-// picture finished by the GL (range 2 = 1; under Mesa's llvmpipe that is the CPU rasterising it).
+// SceneRenderer's whole frame: the walk, the culling, the uploads and the draw calls (range 2 = 0), or
+// that and the picture finished by the GL (range 2 = 1; under Mesa's llvmpipe that is the CPU rasterising
+// it). Counted per frame: draw calls, triangles sent, instances and batches culled as out of view, and
+// instance buffers sent (none while nothing moves).
 void BM_RenderFrame(benchmark::State& state) {
   if (!gl_window()) {
     state.SkipWithError("no display: run under xvfb-run -a");
@@ -235,6 +237,7 @@ void BM_RenderFrame(benchmark::State& state) {
   renderer.render();  // uploads the batches
   glFinish();
   const bool finish = state.range(2) != 0;
+  const long long uploads = renderer.instance_uploads();
   for (auto _ : state) {
     renderer.render();
     if (finish) glFinish();
@@ -243,6 +246,10 @@ void BM_RenderFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer.draw_calls();
   state.counters["instances"] = renderer.instances_drawn();
   state.counters["batched"] = renderer.batched_drawn();
+  state.counters["triangles"] = renderer.triangles_drawn();
+  state.counters["culled"] = renderer.instances_culled() + renderer.batches_culled();
+  state.counters["uploads"] = benchmark::Counter(static_cast<double>(renderer.instance_uploads() - uploads),
+                                                 benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RenderFrame)
     ->ArgNames({"scene", "batched", "finish"})

@@ -84,6 +84,99 @@ void DrawList::clear() {
   batches.clear();
 }
 
+Bounds instance_bounds(const glm::mat4& model, float radius) {
+  const Vec3 x(model[0]), y(model[1]), z(model[2]);
+  const float xx = glm::dot(x, x), yy = glm::dot(y, y), zz = glm::dot(z, z);
+  // With square axes the longest one is how far the matrix stretches anything. Otherwise the root of
+  // the squares' sum is a bound that always holds (Cauchy-Schwarz on the columns).
+  const auto square = [](float dot, float a, float b) { return dot * dot <= 1e-8f * a * b; };
+  const bool upright =
+      square(glm::dot(x, y), xx, yy) && square(glm::dot(y, z), yy, zz) && square(glm::dot(z, x), zz, xx);
+  const float stretch = std::sqrt(upright ? std::max({xx, yy, zz}) : xx + yy + zz);
+  return {Vec3(model[3]), radius * stretch};
+}
+
+Bounds bounds_of(const std::vector<MeshVertex>& vertices) {
+  if (vertices.empty()) return {};
+  Vec3 low = vertices.front().position, high = low;
+  for (const MeshVertex& v : vertices) {
+    low = glm::min(low, v.position);
+    high = glm::max(high, v.position);
+  }
+  const Vec3 centre = 0.5f * (low + high);
+  float radius = 0.0f;
+  for (const MeshVertex& v : vertices) radius = std::max(radius, glm::length(v.position - centre));
+  return {centre, radius};
+}
+
+Frustum::Frustum(const glm::mat4& m) {
+  // A point is in view when -w <= x, y, z <= w in clip space; each side is a plane of the rows.
+  const auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  const glm::vec4 w = row(3);
+  for (int axis = 0; axis < 3; ++axis) {
+    planes_[2 * axis] = w + row(axis);
+    planes_[2 * axis + 1] = w - row(axis);
+  }
+  for (glm::vec4& plane : planes_) {
+    const float length = glm::length(Vec3(plane));
+    // A plane without a direction (a far plane at infinity) holds nothing back.
+    plane = length > 0.0f && std::isfinite(length) ? plane / length : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  }
+}
+
+bool Frustum::sees(const Bounds& ball) const {
+  for (const glm::vec4& plane : planes_)
+    if (glm::dot(Vec3(plane), ball.centre) + plane.w < -ball.radius) return false;
+  return true;
+}
+
+bool Frustum::holds(const Bounds& ball) const {
+  for (const glm::vec4& plane : planes_)
+    if (glm::dot(Vec3(plane), ball.centre) + plane.w < ball.radius) return false;
+  return true;
+}
+
+std::vector<Bounds> member_bounds(const StaticBatch& batch) {
+  std::vector<Bounds> out;
+  out.reserve(batch.members().size());
+  std::vector<MeshVertex> corners;
+  for (const StaticBatch::Member& member : batch.members()) {
+    corners.clear();
+    for (std::uint32_t i = member.first; i < member.first + member.count && i < batch.indices().size(); ++i)
+      corners.push_back(batch.vertices().at(batch.indices()[i]));
+    out.push_back(bounds_of(corners));
+  }
+  return out;
+}
+
+void seen_ranges(const StaticBatch& batch, const std::vector<Bounds>& members, const Frustum& frustum,
+                 std::vector<StaticBatch::Range>& out) {
+  out.clear();
+  const auto& all = batch.members();
+  for (std::size_t m = 0; m < all.size(); ++m) {
+    const StaticBatch::Member& member = all[m];
+    if (!member.drawn || (m < members.size() && !frustum.sees(members[m]))) continue;
+    if (!out.empty() && out.back().first + out.back().count == member.first)
+      out.back().count += member.count;
+    else
+      out.push_back({member.first, member.count});
+  }
+}
+
+int cull(DrawList& list, const Frustum& frustum) {
+  int dropped = 0;
+  for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
+    std::vector<Instance>& instances = list.instances[kind];
+    const float radius = mesh_radius(kind);
+    const auto end = std::remove_if(instances.begin(), instances.end(), [&](const Instance& instance) {
+      return !frustum.sees(instance_bounds(instance.model, radius));
+    });
+    dropped += static_cast<int>(instances.end() - end);
+    instances.erase(end, instances.end());
+  }
+  return dropped;
+}
+
 void gather(World& world, DrawList& out, std::set<std::string>& warned) {
   out.clear();
   const double now = world.clock().time();

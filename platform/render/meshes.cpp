@@ -1,5 +1,6 @@
 #include "platform/render/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -52,9 +53,12 @@ Vec3 on_circle(int slice, int slices, float radius, float y) {
   return {radius * std::cos(a), y, radius * std::sin(a)};
 }
 
+// Crops are the spheres on screen, a few dozen pixels across at most: 8 stacks of 16 slices keep the
+// outline round there at under half the triangles of 12 by 20. The rings next to the poles are fans (the
+// other half of each quad there would have no area).
 Mesh sphere() {
-  constexpr int kStacks = 12;
-  constexpr int kSlices = 20;
+  constexpr int kStacks = 8;
+  constexpr int kSlices = 16;
   Mesh mesh;
   auto point = [](int stack, int slice) {
     const float polar = kPi * static_cast<float>(stack) / kStacks;
@@ -65,8 +69,8 @@ Mesh sphere() {
     for (int slice = 0; slice < kSlices; ++slice) {
       const MeshVertex a = point(stack, slice), b = point(stack, slice + 1);
       const MeshVertex c = point(stack + 1, slice + 1), d = point(stack + 1, slice);
-      add_triangle(mesh, a, b, c);
-      add_triangle(mesh, a, c, d);
+      if (stack != 0) add_triangle(mesh, a, b, c);
+      if (stack != kStacks - 1) add_triangle(mesh, a, c, d);
     }
   }
   return mesh;
@@ -74,7 +78,7 @@ Mesh sphere() {
 
 // A cylinder, or a cone when the top radius is 0, with its caps.
 Mesh tube(float top_radius) {
-  constexpr int kSlices = 20;
+  constexpr int kSlices = 16;
   const float slope = 0.5f - top_radius;  // radial drop over the unit height, for the side normals
   Mesh mesh;
   for (int slice = 0; slice < kSlices; ++slice) {
@@ -151,6 +155,16 @@ const IndexedMesh& mesh_indexed(std::size_t kind) {
     return made;
   }();
   return meshes.at(kind);
+}
+
+float mesh_radius(std::size_t kind) {
+  static const std::array<float, kMeshKinds> radii = [] {
+    std::array<float, kMeshKinds> made{};
+    for (std::size_t i = 0; i < kMeshKinds; ++i)
+      for (const MeshVertex& v : mesh_triangles(i)) made[i] = std::max(made[i], glm::length(v.position));
+    return made;
+  }();
+  return radii.at(kind);
 }
 
 }  // namespace fh::render

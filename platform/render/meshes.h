@@ -30,4 +30,7 @@ struct IndexedMesh {
 };
 const IndexedMesh& mesh_indexed(std::size_t kind);
 
+/// How far a kind's farthest corner lies from the origin: the radius of the ball its mesh fits in.
+float mesh_radius(std::size_t kind);
+
 }  // namespace fh::render

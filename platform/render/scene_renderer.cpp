@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
 #include <set>
@@ -87,12 +88,14 @@ void vertex_attributes() {
 }  // namespace
 
 struct SceneRenderer::Gl {
-  // One mesh kind, drawn instanced.
+  // One mesh kind, drawn instanced from its indexed mesh, and the instances its buffer holds now.
   struct Batch {
     GLuint vao = 0;
     GLuint vertices = 0;
+    GLuint indices = 0;
     GLuint instances = 0;
-    GLsizei vertex_count = 0;
+    GLsizei index_count = 0;
+    std::vector<Instance> sent;
   };
   // A static batch's GPU copy: its world-space vertices and indices, and the spans last sent.
   struct Static {
@@ -102,6 +105,10 @@ struct SceneRenderer::Gl {
     std::optional<std::uint64_t> revision;  // of the spans in counts and offsets
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
+    GLsizei index_total = 0;                  // of the spans in counts
+    render::Bounds bounds;                    // of all its vertices, drawn or not
+    std::vector<render::Bounds> members;      // of each member's vertices
+    std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
     bool seen = false;
   };
   GLuint program = 0;
@@ -115,6 +122,8 @@ struct SceneRenderer::Gl {
   bool warned_no_camera = false;
 
   static void upload(const StaticBatch& batch, Static& copy) {
+    copy.bounds = render::bounds_of(batch.vertices());
+    copy.members = render::member_bounds(batch);
     glGenVertexArrays(1, &copy.vao);
     glBindVertexArray(copy.vao);
     glGenBuffers(1, &copy.vertices);
@@ -190,15 +199,21 @@ SceneRenderer::SceneRenderer(World& world) : world_(world), gl_(std::make_unique
 
   for (std::size_t i = 0; i < kMeshKinds; ++i) {
     Gl::Batch& batch = gl_->batches[i];
-    const std::vector<MeshVertex>& mesh = render::mesh_triangles(i);
-    batch.vertex_count = static_cast<GLsizei>(mesh.size());
+    // Shared corners once each: llvmpipe shades a corner once however many triangles use it.
+    const render::IndexedMesh& mesh = render::mesh_indexed(i);
+    batch.index_count = static_cast<GLsizei>(mesh.indices.size());
     glGenVertexArrays(1, &batch.vao);
     glBindVertexArray(batch.vao);
     glGenBuffers(1, &batch.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, batch.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.size() * sizeof(MeshVertex)), mesh.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
     vertex_attributes();
+    glGenBuffers(1, &batch.indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
 
     glGenBuffers(1, &batch.instances);
     glBindBuffer(GL_ARRAY_BUFFER, batch.instances);
@@ -224,6 +239,7 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [id, copy] : gl_->statics) Gl::release(copy);
   for (Gl::Batch& batch : gl_->batches) {
     glDeleteBuffers(1, &batch.instances);
+    glDeleteBuffers(1, &batch.indices);
     glDeleteBuffers(1, &batch.vertices);
     glDeleteVertexArrays(1, &batch.vao);
   }
@@ -239,6 +255,9 @@ void SceneRenderer::render() {
   draw_calls_ = 0;
   instances_drawn_ = 0;
   batched_drawn_ = 0;
+  triangles_drawn_ = 0;
+  instances_culled_ = 0;
+  batches_culled_ = 0;
   render::DrawList& list = gl_->list;
   render::gather(world_, list, gl_->unknown_meshes);
   gl_->sync(world_.service<StaticBatches>());
@@ -262,19 +281,44 @@ void SceneRenderer::render() {
   glUseProgram(gl_->program);
   glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
 
+  // What lies wholly outside the view is not sent at all: llvmpipe would shade its corners only to clip
+  // every triangle away.
+  const render::Frustum frustum(view_projection);
+  for (const auto& kind : list.instances) instances_drawn_ += static_cast<int>(kind.size());
+  instances_culled_ = render::cull(list, frustum);
+
   // Static batches are already in world space: their model and normal matrices are the identity, given
   // as constant attribute values since a batch's vertex array leaves those attributes off. Every span
   // still drawn goes in the one call.
   for (const StaticBatch* batch : list.batches) {
     Gl::Static& copy = gl_->statics.at(batch->id());
-    if (copy.revision != batch->revision()) {
-      copy.revision = batch->revision();
+    batched_drawn_ += batch->drawn_count();
+    if (!frustum.sees(copy.bounds)) {
+      ++batches_culled_;
+      continue;
+    }
+    const auto set_spans = [&copy](const std::vector<StaticBatch::Range>& ranges) {
       copy.counts.clear();
       copy.offsets.clear();
-      for (const StaticBatch::Range& range : batch->ranges()) {
+      copy.index_total = 0;
+      for (const StaticBatch::Range& range : ranges) {
         copy.counts.push_back(static_cast<GLsizei>(range.count));
         copy.offsets.push_back(reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
+        copy.index_total += static_cast<GLsizei>(range.count);
       }
+    };
+    if (frustum.holds(copy.bounds)) {
+      // All of it in view: the batch's own spans, worked out again only when they change.
+      if (copy.revision != batch->revision()) {
+        copy.revision = batch->revision();
+        set_spans(batch->ranges());
+      }
+    } else {
+      // Across the edge of the view (a field seen from its end): only the members in view, every frame.
+      copy.revision.reset();
+      render::seen_ranges(*batch, copy.members, frustum, copy.in_view);
+      set_spans(copy.in_view);
+      if (copy.counts.empty()) continue;
     }
     glBindVertexArray(copy.vao);
     for (GLuint c = 0; c < 4; ++c)
@@ -286,20 +330,28 @@ void SceneRenderer::render() {
     glMultiDrawElements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
                         static_cast<GLsizei>(copy.counts.size()));
     ++draw_calls_;
-    batched_drawn_ += batch->drawn_count();
+    triangles_drawn_ += copy.index_total / 3;
   }
 
   for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
     const std::vector<Instance>& pending = list.instances[kind];
     if (pending.empty()) continue;
-    const Gl::Batch& batch = gl_->batches[kind];
+    Gl::Batch& batch = gl_->batches[kind];
     glBindVertexArray(batch.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, batch.instances);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending.size() * sizeof(Instance)), pending.data(),
-                 GL_STREAM_DRAW);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, batch.vertex_count, static_cast<GLsizei>(pending.size()));
+    // A kind whose instances are byte for byte those of the last frame (nothing of it moved, came or
+    // went, and the view kept the same ones) draws from the buffer as it is.
+    if (pending.size() != batch.sent.size() ||
+        std::memcmp(pending.data(), batch.sent.data(), pending.size() * sizeof(Instance)) != 0) {
+      glBindBuffer(GL_ARRAY_BUFFER, batch.instances);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending.size() * sizeof(Instance)),
+                   pending.data(), GL_STREAM_DRAW);
+      batch.sent = pending;
+      ++uploads_;
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(pending.size()));
     ++draw_calls_;
-    instances_drawn_ += static_cast<int>(pending.size());
+    triangles_drawn_ += batch.index_count / 3 * static_cast<int>(pending.size());
   }
   glBindVertexArray(0);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL drawing of the scene: every active, enabled MeshRenderer, seen from the deepest active
 // Camera, lit by one directional light and an ambient term. Each static batch (StaticBatches) goes in one
-// call; the other meshes of one kind go in one instanced call.
+// call; the other meshes of one kind go in one instanced call. Instances and batches wholly out of the
+// camera's view are left out.
 
 #include <cstdint>
 #include <memory>
@@ -29,13 +30,22 @@ class SceneRenderer : public System {
   void set_viewport(int width, int height);
   void render() override;
 
-  /// Draw calls of the last frame: one per static batch with anything left to draw, and one per mesh
-  /// kind drawn instanced.
+  /// Draw calls of the last frame: one per static batch in view with anything left to draw, and one per
+  /// mesh kind with instances in view.
   int draw_calls() const { return draw_calls_; }
-  /// Meshes drawn instanced in the last frame: renderers outside static batches, and particles.
+  /// Meshes the last frame had to draw instanced: renderers outside static batches, and particles, those
+  /// culled as out of view (instances_culled) included.
   int instances_drawn() const { return instances_drawn_; }
-  /// Combined renderers the static batches drew in the last frame.
+  /// Combined renderers the static batches had to draw in the last frame, culled batches' included.
   int batched_drawn() const { return batched_drawn_; }
+  /// Triangles sent to the GL in the last frame, instanced and batched.
+  int triangles_drawn() const { return triangles_drawn_; }
+  /// Instances and static batches left out of the last frame as wholly out of view.
+  int instances_culled() const { return instances_culled_; }
+  int batches_culled() const { return batches_culled_; }
+  /// Instance buffers sent to the GL since the start: a kind whose instances are the same as last
+  /// frame's keeps its buffer.
+  long long instance_uploads() const { return uploads_; }
 
  private:
   struct Gl;
@@ -46,6 +56,10 @@ class SceneRenderer : public System {
   int draw_calls_ = 0;
   int instances_drawn_ = 0;
   int batched_drawn_ = 0;
+  int triangles_drawn_ = 0;
+  int instances_culled_ = 0;
+  int batches_culled_ = 0;
+  long long uploads_ = 0;
 };
 
 /// The current back buffer as RGB bytes, top row first (OpenGL reads bottom row first).
