@@ -1,0 +1,117 @@
+// Heap allocations per frame of the real game, headless: counted by replacing the global allocator in
+// this program only. Standing still, while the bot plays (frames that change level apart), and the frames
+// that change level. A plain program rather than a Google Benchmark: it counts, it does not time.
+//
+//   build/bench/alloc_bench [frames]
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/game_scene.h"
+#include "platform/analytics.h"
+#include "platform/scene.h"
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+std::unique_ptr<fh::World> game_world() {
+  fh::WorldConfig config = fh::WorldConfig::with_assets(FIELDHOP_ASSETS_DIR);
+  config.seed = 1;
+  auto world = std::make_unique<fh::World>(std::move(config));
+  world->set_scene_builder(fh::app::build_game_scene);
+  return world;
+}
+
+std::size_t level_starts(fh::World& world) {
+  std::size_t n = 0;
+  for (const fh::AnalyticsRecord& r : world.service<fh::AnalyticsLog>().records())
+    n += r.event == "level_start";
+  return n;
+}
+
+struct Counts {
+  std::vector<std::uint64_t> frames;
+  void print(const char* what) const {
+    if (frames.empty()) return;
+    std::vector<std::uint64_t> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0;
+    for (const std::uint64_t n : frames) total += static_cast<double>(n);
+    std::printf("%-32s frames %6zu  mean %8.2f  median %6llu  max %8llu\n", what, frames.size(),
+                total / static_cast<double>(frames.size()),
+                static_cast<unsigned long long>(sorted[sorted.size() / 2]),
+                static_cast<unsigned long long>(sorted.back()));
+  }
+};
+
+std::uint64_t counted_step(fh::World& world) {
+  const std::uint64_t before = allocations.load();
+  world.step(1.0 / 60);
+  return allocations.load() - before;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 7200;
+
+  Counts still;
+  {
+    auto world = game_world();
+    for (int i = 0; i < 120; ++i) world->step(1.0 / 60);  // the first frames build and settle the scene
+    for (int i = 0; i < frames / 4; ++i) still.frames.push_back(counted_step(*world));
+  }
+
+  Counts playing, changing;
+  {
+    auto world = game_world();
+    std::atomic<bool> done{false};
+    std::ostringstream progress;
+    fh::app::Autoplay bot(*world, 1000000, done, progress, false);
+    for (int i = 0; i < 120; ++i) world->step(1.0 / 60);
+    for (int i = 0; i < frames && !done.load(); ++i) {
+      const std::size_t starts = level_starts(*world);
+      const std::uint64_t n = counted_step(*world);
+      (level_starts(*world) != starts ? changing : playing).frames.push_back(n);
+    }
+  }
+
+  std::printf("heap allocations per frame of the game scene, headless, frames of 1/60 s\n");
+  still.print("standing still");
+  playing.print("while the bot plays");
+  changing.print("frames that start a level");
+  return 0;
+}
