@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fieldhop_process.h"
+#include "tests/xvfb.h"
 
 namespace fh {
 namespace {
@@ -47,7 +48,7 @@ Picture load(const std::filesystem::path& file) {
 // Runs fieldhop under a virtual screen; its output goes to `log`. The paths are our own temporary ones,
 // free of quotes.
 int shoot(const std::string& args, const std::filesystem::path& log) {
-  const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' '" + std::string(FIELDHOP_BINARY) +
+  const std::string command = std::string(test::kOnVirtualScreen) + "'" + std::string(FIELDHOP_BINARY) +
                               "' " + args + " > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -28,6 +28,7 @@
 #include "platform/render/scene_renderer.h"
 #include "platform/scene.h"
 #include "runtime/headless.h"
+#include "tests/xvfb.h"
 
 namespace fh {
 namespace {
@@ -266,8 +267,8 @@ TEST(StaticBatchingRender, UnderXvfb) {
   std::filesystem::create_directories(dir);
   const auto log = dir / "run.log";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "FIELDHOP_BATCHING_DIR='" + dir.string() +
-                              "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
+  const std::string command = "FIELDHOP_BATCHING_DIR='" + dir.string() + "' " +
+                              std::string(test::kOnVirtualScreen) + "'" + self +
                               "' --gtest_filter=StaticBatchingInXvfb.* >'" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = read_text(log);

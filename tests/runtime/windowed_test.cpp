@@ -21,6 +21,7 @@
 #include "platform/render.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/scene.h"
+#include "tests/xvfb.h"
 
 namespace fh {
 namespace {
@@ -213,8 +214,8 @@ TEST(WindowedRender, FieldUnderXvfb) {
   const auto png = dir / "field.png";
   const auto log = dir / "run.log";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "FIELDHOP_RENDER_PNG='" + png.string() +
-                              "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
+  const std::string command = "FIELDHOP_RENDER_PNG='" + png.string() + "' " +
+                              std::string(test::kOnVirtualScreen) + "'" + self +
                               "' --gtest_filter=WindowedRenderInXvfb.* >'" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = read_text(log);
