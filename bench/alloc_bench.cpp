@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
-#include "app/game_scene.h"
+#include "bench/game_world.h"
 #include "platform/analytics.h"
 #include "platform/scene.h"
 
@@ -47,13 +47,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-std::unique_ptr<fh::World> game_world() {
-  fh::WorldConfig config = fh::WorldConfig::with_assets(FIELDHOP_ASSETS_DIR);
-  config.seed = 1;
-  auto world = std::make_unique<fh::World>(std::move(config));
-  world->set_scene_builder(fh::app::build_game_scene);
-  return world;
-}
+using fh::bench::game_world;
 
 std::size_t level_starts(fh::World& world) {
   std::size_t n = 0;

@@ -7,18 +7,12 @@
 #include <sstream>
 
 #include "app/autoplay.h"
-#include "app/game_scene.h"
+#include "bench/game_world.h"
 #include "platform/scene.h"
 
 namespace {
 
-std::unique_ptr<fh::World> game_world() {
-  fh::WorldConfig config = fh::WorldConfig::with_assets(FIELDHOP_ASSETS_DIR);
-  config.seed = 1;
-  auto world = std::make_unique<fh::World>(std::move(config));
-  world->set_scene_builder(fh::app::build_game_scene);
-  return world;
-}
+using fh::bench::game_world;
 
 void BM_GameFrameStandingStill(benchmark::State& state) {
   auto world = game_world();

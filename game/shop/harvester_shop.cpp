@@ -15,13 +15,12 @@
 #include "game/services/analytics_events.h"
 #include "game/shop/shop_data.h"
 #include "game/shop/shop_moves.h"
+#include "game/shop/shop_toast.h"
 #include "platform/template.h"
-#include "platform/toast.h"
 
 namespace fh::game {
 namespace {
 
-constexpr float kToastSeconds = 1.5f;
 // The model on show stands where the shop's harvester parks on the first deck, turned to the camera;
 // each deck advance moves it `increase` along x.
 constexpr float kPreviewX = 18.12f;
@@ -36,10 +35,6 @@ constexpr std::size_t kPriceLabel = 1;
 
 std::vector<HarvesterData>& Catalogue() {
   return ShopData::Data()->harvestersData;
-}
-
-void Tell(const char* message) {
-  if (Toast* toast = Toast::instance()) toast->show(message, kToastSeconds, false);
 }
 
 // The camera looks at the new harvester but stays on the shop's view until the harvester drives out.
@@ -109,7 +104,7 @@ void HarvesterShop::OnClickBuy(int num) {
   selectedHarvesterToBuy = num;
   HarvesterData& entry = Catalogue()[static_cast<std::size_t>(num)];
   if (!entry.CanBuy()) {
-    Tell("Get more Coins!");
+    ShopToast("Get more Coins!");
     return;
   }
   // A purchase is a checkpoint: the ownership and the coins it cost reach the store together.
@@ -159,7 +154,7 @@ void HarvesterShop::BuyNewHarvester() {
   AimCameraAtCurrent();
   HUD::Instance()->UpdateCurrency();
   prefs.HarvesterEquipped = selectedHarvesterToBuy;
-  Tell("Harvester Bought!");
+  ShopToast("Harvester Bought!");
 }
 
 void HarvesterShop::SetNewHarvesterData() {

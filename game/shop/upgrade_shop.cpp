@@ -12,21 +12,16 @@
 #include "game/presentation/hud.h"
 #include "game/services/analytics_events.h"
 #include "game/shop/shop_moves.h"
-#include "platform/toast.h"
+#include "game/shop/shop_toast.h"
 
 namespace fh::game {
 namespace {
 
-constexpr float kToastSeconds = 1.5f;
 // The first refresh waits until the harvester of the first level has bound its upgrade data.
 constexpr float kFirstRefreshDelay = 1.0f;
 
 HarvesterUpgradeData& CurrentUpgrades() {
   return *HarvesterManager::Instance()->harvesterUpgradeData;
-}
-
-void Tell(const char* message) {
-  if (Toast* toast = Toast::instance()) toast->show(message, kToastSeconds, false);
 }
 
 // The first steps of a purchase on either track: the click is reported whatever follows, then the price
@@ -35,7 +30,7 @@ bool TakePayment(std::string_view clickEvent) {
   events::Design(clickEvent);
   int& coins = UserPrefs::Instance().Coins();
   if (coins < UpgradeShop::kUpgradePrice) {
-    Tell("Insufficient Coins");
+    ShopToast("Insufficient Coins");
     return false;
   }
   coins = SaturatingAdd(coins, -UpgradeShop::kUpgradePrice);
@@ -91,7 +86,7 @@ void UpgradeShop::OnClickSpeedUpgrade() {
   if (!TakePayment(events::SpeedUpgradeClick)) return;
   // A purchase is a checkpoint: the upgrade and the coins it cost reach the store together.
   UserPrefs::Instance().Checkpoint([this] {
-    Tell("Speed Upgraded!");
+    ShopToast("Speed Upgraded!");
     CurrentUpgrades().SetSpeed();
     // The harvester drives at the new speeds at once, not from the next level on.
     HarvesterManager::Instance()->harvesterController->GetSpeed();
@@ -103,7 +98,7 @@ void UpgradeShop::OnClickSpeedUpgrade() {
 void UpgradeShop::OnClickSpikeUpgrade() {
   if (!TakePayment(events::SpikeUpgradeClick)) return;
   UserPrefs::Instance().Checkpoint([this] {
-    Tell("Spike Upgraded!");
+    ShopToast("Spike Upgraded!");
     CurrentUpgrades().SetSpikeSize();
     HarvesterManager::Instance()->harvesterController->GetSpikeSize();
     SetSpikeBtnState();

@@ -26,28 +26,9 @@ using test::run_fieldhop;
 using test::TempDir;
 using testing::HasSubstr;
 
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// What is at `path`, byte for byte: a file's bytes, or a folder's names and what each holds.
-std::string snapshot(const fs::path& path) {
-  if (!fs::is_directory(fs::symlink_status(path))) return read_bytes(path);
-  std::vector<std::string> parts;
-  for (const auto& entry : fs::directory_iterator(path))
-    parts.push_back(entry.path().filename().string() + " {" + snapshot(entry.path()) + "}");
-  std::sort(parts.begin(), parts.end());
-  std::string shown = "folder:";
-  for (const auto& part : parts) shown += "\n" + part;
-  return shown;
-}
+using test::read_bytes;
+using test::snapshot;
+using test::write_bytes;
 
 using test::make_database;
 const std::string& kTable = test::kPrefsTable;

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fh::test {
 
@@ -23,6 +27,31 @@ inline void make_database(const std::filesystem::path& file, const std::string& 
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
+}
+
+inline std::string read_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+/// What is at `path`, byte for byte: a file's bytes, or a folder's names and what each holds.
+inline std::string snapshot(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(fs::symlink_status(path))) return read_bytes(path);
+  std::vector<std::string> parts;
+  for (const auto& entry : fs::directory_iterator(path))
+    parts.push_back(entry.path().filename().string() + " {" + snapshot(entry.path()) + "}");
+  std::sort(parts.begin(), parts.end());
+  std::string shown = "folder:";
+  for (const auto& part : parts) shown += "\n" + part;
+  return shown;
 }
 
 }  // namespace fh::test

@@ -56,17 +56,9 @@ class TempFolder {
   fs::path path_;
 };
 
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using test::read_bytes;
+using test::snapshot;
+using test::write_bytes;
 
 // Enough bytes to cover a database header and a page, none of them SQLite's.
 std::string garbage(char seed) {
@@ -278,18 +270,6 @@ std::int64_t application_id(const fs::path& file) {
   }
   sqlite3_close(db);
   return id;
-}
-
-// What is at `path`, byte for byte: a file's bytes, or a folder's names and what each holds.
-std::string snapshot(const fs::path& path) {
-  if (!fs::is_directory(fs::symlink_status(path))) return read_bytes(path);
-  std::vector<std::string> parts;
-  for (const auto& entry : fs::directory_iterator(path))
-    parts.push_back(entry.path().filename().string() + " {" + snapshot(entry.path()) + "}");
-  std::sort(parts.begin(), parts.end());
-  std::string shown = "folder:";
-  for (const auto& part : parts) shown += "\n" + part;
-  return shown;
 }
 
 std::vector<std::string> keys_of(const std::vector<PrefStore::DamagedRow>& rows) {
