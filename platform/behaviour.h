@@ -2,7 +2,8 @@
 // Behaviours: the game's script components, with stepped routines and delayed calls by name.
 
 #include <functional>
-#include <string>
+#include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/object.h"
@@ -18,17 +19,19 @@ class Behaviour : public Component {
   void start_routine(Routine routine);
 
   /// Calls `method` on this behaviour after `delay` seconds of scaled time, in the delayed-call pass of
-  /// the frame it falls due. `name` is the method's name, kept for the log. Dropped if this behaviour is
-  /// destroyed first; it still runs while the behaviour is disabled or its object inactive.
-  template <class T>
+  /// the frame it falls due. `name` is the method's name as a literal, kept for the log (only its address
+  /// is kept, so asking costs nothing). Dropped if this behaviour is destroyed first; it still runs while
+  /// the behaviour is disabled or its object inactive.
+  template <class T, std::size_t N>
   requires std::is_base_of_v<Behaviour, T>
-  void invoke(std::string name, void (T::*method)(), float delay) {
+  void invoke(const char (&name)[N], void (T::*method)(), float delay) {
     schedule_call(
-        std::move(name), [method](Behaviour& self) { (static_cast<T&>(self).*method)(); }, delay);
+        std::string_view(name, N - 1), [method](Behaviour& self) { (static_cast<T&>(self).*method)(); },
+        delay);
   }
 
  private:
-  void schedule_call(std::string name, std::function<void(Behaviour&)> call, float delay);
+  void schedule_call(std::string_view name, std::function<void(Behaviour&)> call, float delay);
 };
 
 }  // namespace fh

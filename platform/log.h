@@ -43,4 +43,8 @@ class Capture {
 
 void write(Level level, std::string_view line);
 
+/// True when a line at `level` would be seen (it reaches standard error, or a capture is listening):
+/// lines that cost something to put together are worth building only then.
+bool wanted(Level level);
+
 }  // namespace fh::log

@@ -149,7 +149,7 @@ class World {
   };
   struct DelayedCall {
     Ref<Component> target;
-    std::string name;
+    std::string_view name;  // a literal: see Behaviour::invoke
     std::function<void(Behaviour&)> call;
     double due;
   };
@@ -169,7 +169,8 @@ class World {
   void start_routine(Component& owner, Routine routine);
   void resume(std::size_t index);
   void stop_routines(Component& owner);
-  void schedule_call(Behaviour& target, std::string name, std::function<void(Behaviour&)> call, float delay);
+  void schedule_call(Behaviour& target, std::string_view name, std::function<void(Behaviour&)> call,
+                     float delay);
 
   /// Calls `hook` on every system on a copy of the list: a system may add or remove one (a service made
   /// on first use from inside a callback) while the list is walked.
@@ -211,7 +212,12 @@ class World {
   std::vector<Ref<Component>> pending_component_destroy_;
   std::vector<TimedDestroy> timed_destroy_;
   std::vector<RoutineEntry> routines_;
-  std::vector<DelayedCall> calls_;
+  std::vector<DelayedCall> calls_;  // in order of due time, ties in the order asked
+  // Scratch lists of the passes that run every frame (see platform/scratch.h).
+  std::vector<DelayedCall> due_calls_;
+  std::vector<Object*> activity_changed_, activity_stack_, doomed_;
+  std::vector<Ref<Component>> swept_components_;
+  std::vector<Ref<Object>> swept_objects_;
 
   SceneBuilder scene_builder_;
   bool build_pending_ = false;

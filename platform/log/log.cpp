@@ -59,6 +59,10 @@ void error(std::string_view line) {
   write(Level::Error, line);
 }
 
+bool wanted(Level level) {
+  return !captures().empty() || logger()->should_log(to_spdlog(level));
+}
+
 void set_level(Level level) {
   logger()->set_level(to_spdlog(level));
 }

@@ -86,7 +86,17 @@ void StaticGrid::file(Slot slot) {
   const Range& r = e.range;
   for (std::int32_t x = r.low[0]; x <= r.high[0]; ++x)
     for (std::int32_t y = r.low[1]; y <= r.high[1]; ++y)
-      for (std::int32_t z = r.low[2]; z <= r.high[2]; ++z) cells_[key(x, y, z)].push_back(slot);
+      for (std::int32_t z = r.low[2]; z <= r.high[2]; ++z) cell(key(x, y, z)).push_back(slot);
+}
+
+std::vector<StaticGrid::Slot>& StaticGrid::cell(std::uint64_t k) {
+  if (const auto found = cells_.find(k); found != cells_.end()) return found->second;
+  if (spare_.empty()) return cells_[k];
+  // A cell emptied earlier comes back under its new key, its list's storage and all.
+  Cells::node_type node = std::move(spare_.back());
+  spare_.pop_back();
+  node.key() = k;
+  return cells_.insert(std::move(node)).position->second;
 }
 
 void StaticGrid::unfile(Slot slot) {
@@ -107,7 +117,7 @@ void StaticGrid::unfile(Slot slot) {
           *at = slots.back();
           slots.pop_back();
         }
-        if (slots.empty()) cells_.erase(cell);
+        if (slots.empty()) spare_.push_back(cells_.extract(cell));
       }
 }
 

@@ -48,6 +48,9 @@ class StaticGrid {
 
   static Range range_of(const btVector3& low, const btVector3& high);
   static std::uint64_t key(std::int32_t x, std::int32_t y, std::int32_t z);
+  using Cells = std::unordered_map<std::uint64_t, std::vector<Slot>>;
+  /// The cell of key `k`, made if need be.
+  std::vector<Slot>& cell(std::uint64_t k);
   void file(Slot slot);
   void unfile(Slot slot);
   bool meets(const Entry& e, const btVector3& low, const btVector3& high) const {
@@ -57,7 +60,10 @@ class StaticGrid {
 
   std::vector<Entry> entries_;
   std::vector<Slot> free_;
-  std::unordered_map<std::uint64_t, std::vector<Slot>> cells_;
+  Cells cells_;
+  // Cells that emptied, kept whole (map node and list storage) for the next cell to be filled: a trigger
+  // moving across the grid leaves cells and enters others every few steps without allocating.
+  std::vector<Cells::node_type> spare_;
   std::vector<Slot> large_;
   std::uint32_t stamp_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
+#include "platform/scratch.h"
 
 namespace fh {
 namespace {
@@ -94,15 +95,19 @@ void World::refresh_activity(Object& object) {
   const bool should = object.active_self_ && (!parent || parent->object().active_in_hierarchy_);
   if (should == object.active_in_hierarchy_) return;
 
-  std::vector<Object*> changed;
-  std::vector<Object*> stack{&object};
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    if (o != &object && !o->active_self_) continue;  // stays inactive either way, and so does its subtree
-    changed.push_back(o);
-    for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
-      stack.push_back(&(*it)->object());
+  Scratch<Object*> changed_list(activity_changed_);
+  std::vector<Object*>& changed = changed_list.items;
+  {
+    Scratch<Object*> stack(activity_stack_);
+    stack.items.push_back(&object);
+    while (!stack.items.empty()) {
+      Object* o = stack.items.back();
+      stack.items.pop_back();
+      if (o != &object && !o->active_self_) continue;  // stays inactive either way, and so does its subtree
+      changed.push_back(o);
+      for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
+        stack.items.push_back(&(*it)->object());
+    }
   }
   for (Object* o : changed) o->active_in_hierarchy_ = should;
 
@@ -273,29 +278,29 @@ void World::run_hook(std::size_t list_index, std::uint8_t skip_bit, Hook hook) {
 }
 
 void World::run_delayed_calls() {
-  // Due calls in order of due time, ties in the order they were asked for.
-  std::vector<DelayedCall> due;
-  for (auto it = calls_.begin(); it != calls_.end();) {
-    if (it->due <= clock_.time() + Clock::kEpsilon) {
-      due.push_back(std::move(*it));
-      it = calls_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  std::stable_sort(due.begin(), due.end(),
-                   [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
-  for (DelayedCall& call : due) {
+  // The list is kept in order of due time, ties in the order they were asked for, so the due calls are
+  // its front. Calls asked for while these run wait for the next pass.
+  const auto end = std::find_if(calls_.begin(), calls_.end(), [&](const DelayedCall& call) {
+    return call.due > clock_.time() + Clock::kEpsilon;
+  });
+  Scratch<DelayedCall> due(due_calls_);
+  due.items.insert(due.items.end(), std::make_move_iterator(calls_.begin()), std::make_move_iterator(end));
+  calls_.erase(calls_.begin(), end);
+  for (DelayedCall& call : due.items) {
     auto* target = static_cast<Behaviour*>(call.target.get());
     if (!target || target->dying_) continue;
-    log::debug("delayed call " + call.name + " on " + target->object().name());
+    if (log::wanted(log::Level::Debug))
+      log::debug("delayed call " + std::string(call.name) + " on " + target->object().name());
     call.call(*target);
   }
 }
 
-void World::schedule_call(Behaviour& target, std::string name, std::function<void(Behaviour&)> call,
+void World::schedule_call(Behaviour& target, std::string_view name, std::function<void(Behaviour&)> call,
                           float delay) {
-  calls_.push_back({Ref<Component>(target), std::move(name), std::move(call), clock_.time() + delay});
+  const double due = clock_.time() + delay;
+  const auto at = std::upper_bound(calls_.begin(), calls_.end(), due,
+                                   [](double t, const DelayedCall& c) { return t < c.due; });
+  calls_.insert(at, {Ref<Component>(target), name, std::move(call), due});
 }
 
 // --- Routines -----------------------------------------------------------------------------------------
@@ -372,13 +377,13 @@ void World::sweep() {
   }
   // Destroyed hooks may destroy more; keep going until nothing is left to do.
   while (!pending_destroy_.empty() || !pending_component_destroy_.empty()) {
-    auto components = std::move(pending_component_destroy_);
-    pending_component_destroy_.clear();
-    for (const Ref<Component>& ref : components)
+    Scratch<Ref<Component>> components(swept_components_);
+    components.items.swap(pending_component_destroy_);
+    for (const Ref<Component>& ref : components.items)
       if (Component* c = ref.get()) destroy_component_now(*c);
-    auto objects = std::move(pending_destroy_);
-    pending_destroy_.clear();
-    for (const Ref<Object>& ref : objects)
+    Scratch<Ref<Object>> objects(swept_objects_);
+    objects.items.swap(pending_destroy_);
+    for (const Ref<Object>& ref : objects.items)
       if (Object* o = ref.get()) destroy_now(*o);
   }
   compact();
@@ -386,7 +391,8 @@ void World::sweep() {
 
 void World::destroy_now(Object& object) {
   if (object.gone_) return;  // went with a parent earlier in this sweep
-  std::vector<Object*> doomed;
+  Scratch<Object*> doomed_list(doomed_);
+  std::vector<Object*>& doomed = doomed_list.items;
   collect_subtree(object, doomed);
   for (Object* o : doomed) {
     o->destroying_ = true;
