@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/object.h"
 #include "platform/ref.h"
 #include "platform/resources.h"
@@ -106,7 +107,7 @@ class AudioSource : public Component {
   struct Voice {
     std::uint64_t id = 0;
     int channel = -1;   // the mixer's channel; -1 on the null device
-    double ends = 0.0;  // null device: game time it ends at
+    Clock::Ticks ends = 0;  // null device: game time it ends at
     float scale = 1.0f;
   };
   bool can_play(const char* what) const;

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/registry.h"
@@ -60,7 +61,7 @@ class ParticleEffect : public Component {
   /// Plays started so far.
   int plays() const { return plays_; }
   /// Game time of the latest play.
-  double started() const { return started_; }
+  double started() const { return Clock::to_seconds(started_); }
 
  protected:
   /// Refuses (with an error naming the object and field) and mends the values no renderer can draw.
@@ -71,7 +72,7 @@ class ParticleEffect : public Component {
  private:
   int plays_ = 0;
   bool running_ = false;
-  double started_ = 0.0;
+  Clock::Ticks started_ = 0;
 };
 
 }  // namespace fh

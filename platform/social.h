@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/system.h"
 
 namespace fh {
@@ -62,7 +63,7 @@ class Social : public System {
   std::uint64_t init_frame_ = 0;  // the frame init was last called in; it completes on a later one
   bool initialized_ = false;
   bool covered_ = false;
-  double uncover_at_ = 0.0;  // unscaled time
+  Clock::Ticks uncover_at_ = 0;  // unscaled
   double cover_after_init_ = 0.0;
 };
 

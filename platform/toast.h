@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/behaviour.h"
 #include "platform/ref.h"
 #include "platform/ui.h"
@@ -44,7 +45,7 @@ class Toast : public Behaviour {
   int shows() const { return shows_; }
   /// Game time of the last show, and the time it hides at.
   double shown_at() const { return shown_at_; }
-  double hides_at() const { return hides_at_; }
+  double hides_at() const { return Clock::to_seconds(hides_at_); }
 
  protected:
   void on_created() override;
@@ -53,7 +54,7 @@ class Toast : public Behaviour {
  private:
   std::string message_;
   double shown_at_ = 0.0;
-  double hides_at_ = 0.0;
+  Clock::Ticks hides_at_ = 0;
   int shows_ = 0;
   bool showing_ = false;
   bool animated_ = false;

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/math.h"
 #include "platform/ref.h"
 #include "platform/registry.h"
@@ -108,7 +109,7 @@ class Tween {
   Vec3 to_{0.0f};  // an axis tween uses its own axis only
   float power_ = 0.0f;
   double duration_ = 0.0;
-  double elapsed_ = 0.0;
+  Clock::Ticks elapsed_ = 0;
   int jumps_ = 0;
   int axis_ = 0;
   std::uint32_t generation_ = 0;
@@ -140,7 +141,7 @@ class Tweens : public System {
 
  private:
   Tween& start(Transform& t, float duration);
-  void advance(Tween& tween, Transform& t, float delta);
+  void advance(Tween& tween, Transform& t, Clock::Ticks delta);
 
   World& world_;
   std::vector<std::unique_ptr<Tween>> slots_;  // every tween ever made; reused, never freed before the world

@@ -142,7 +142,7 @@ class World {
     Routine::Handle handle;
     Component* owner;
     std::uint64_t frame;  // frame it last suspended in
-    double due;           // time it may resume at: scaled, or real for a wait of real seconds
+    Clock::Ticks due;     // time it may resume at: scaled, or real for a wait of real seconds
     bool real = false;    // `due` is in the clock's unscaled time
     bool running = false;
     bool stop = false;  // owner went away while it was running: end it when it suspends
@@ -151,11 +151,11 @@ class World {
     Ref<Component> target;
     std::string_view name;  // a literal: see Behaviour::invoke
     std::function<void(Behaviour&)> call;
-    double due;
+    Clock::Ticks due;
   };
   struct TimedDestroy {
     Ref<Object> object;
-    double due;
+    Clock::Ticks due;
   };
 
   Object& make_object(std::string name);

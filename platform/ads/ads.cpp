@@ -187,7 +187,7 @@ class AdNetwork {
   void deliver_due() {
     std::unique_lock lock(mutex_);
     if (stopped_) return;
-    until_ = clock_->time();
+    until_ = clock_->ticks();
     limit_ = next_seq_;
     if (next_due() == queue_.end()) return;  // most frames: nothing to hand over, no wake-up
     ++asked_;
@@ -232,7 +232,7 @@ class AdNetwork {
  private:
   enum class What { InitComplete, Loaded, LoadFailed, Opening, ShowFailed, Reward, End, Closed };
   struct Due {
-    double at = 0.0;
+    Clock::Ticks at = 0;
     std::uint64_t seq = 0;
     What what = What::Closed;
     std::weak_ptr<Ad> ad;
@@ -252,7 +252,7 @@ class AdNetwork {
 
   Due make(double delay, What what) {
     Due due;
-    due.at = clock_->time() + delay;
+    due.at = clock_->after(delay);
     due.seq = next_seq_++;
     due.what = what;
     return due;
@@ -262,7 +262,7 @@ class AdNetwork {
   std::vector<Due>::iterator next_due() {
     auto best = queue_.end();
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-      if (it->seq >= limit_ || it->at > until_ + Clock::kEpsilon) continue;
+      if (it->seq >= limit_ || it->at > until_) continue;
       if (best == queue_.end() || it->at < best->at || (it->at == best->at && it->seq < best->seq)) best = it;
     }
     return best;
@@ -353,7 +353,7 @@ class AdNetwork {
   std::condition_variable answered_cv_;  // network thread -> main thread: it is over
   std::uint64_t asked_ = 0;
   std::uint64_t answered_ = 0;
-  double until_ = 0.0;       // game time of the delivery under way
+  Clock::Ticks until_ = 0;   // game time of the delivery under way
   std::uint64_t limit_ = 0;  // events made from here on wait for the next delivery
   std::exception_ptr error_;
   bool stopped_ = false;

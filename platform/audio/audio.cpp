@@ -160,12 +160,12 @@ void Audio::use_null_device() {
 AudioSource::Voice Audio::start(const AudioClip& clip, float gain, float pitch, bool loop) {
   AudioSource::Voice voice;
   voice.id = next_id_++;
-  const double now = world_.clock().time();
+  const Clock& clock = world_.clock();
   if (!mixer_) {
-    voice.ends = loop ? std::numeric_limits<double>::infinity() : now + clip.length() / pitch;
+    voice.ends = clock.after(loop ? std::numeric_limits<double>::infinity() : clip.length() / pitch);
     return voice;
   }
-  voice.ends = now;  // a play the mixer refuses is over at once
+  voice.ends = clock.ticks();  // a play the mixer refuses is over at once
   Mix_Chunk* chunk = mixer_->chunk(clip, pitch);
   if (!chunk) return voice;
   const int channel = mixer_->free_channel();
@@ -184,7 +184,7 @@ AudioSource::Voice Audio::start(const AudioClip& clip, float gain, float pitch, 
 }
 
 bool Audio::playing(const AudioSource::Voice& voice) const {
-  if (voice.channel < 0) return world_.clock().time() + Clock::kEpsilon < voice.ends;
+  if (voice.channel < 0) return world_.clock().ticks() < voice.ends;
   return mixer_ && mixer_->owner[static_cast<std::size_t>(voice.channel)] == voice.id &&
          Mix_Playing(voice.channel) != 0;
 }

@@ -43,7 +43,7 @@ void ParticleEffect::on_disabled() {
 void ParticleEffect::play() {
   ++plays_;
   running_ = true;
-  started_ = world().clock().time();
+  started_ = world().clock().ticks();
 }
 
 void ParticleEffect::stop() {
@@ -51,7 +51,7 @@ void ParticleEffect::stop() {
 }
 
 bool ParticleEffect::is_playing() const {
-  return running_ && world().clock().time() + Clock::kEpsilon < started_ + lifetime;
+  return running_ && world().clock().ticks() < started_ + Clock::to_ticks(lifetime);
 }
 
 }  // namespace fh

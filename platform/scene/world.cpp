@@ -168,7 +168,7 @@ void World::destroy(Object& object) {
 
 void World::destroy(Object& object, float delay) {
   if (delay <= 0.0f) return destroy(object);
-  timed_destroy_.push_back({Ref<Object>(object), clock_.time() + delay});
+  timed_destroy_.push_back({Ref<Object>(object), clock_.after(delay)});
 }
 
 void World::destroy(Component& component) {
@@ -281,7 +281,7 @@ void World::run_delayed_calls() {
   // The list is kept in order of due time, ties in the order they were asked for, so the due calls are
   // its front. Calls asked for while these run wait for the next pass.
   const auto end = std::find_if(calls_.begin(), calls_.end(), [&](const DelayedCall& call) {
-    return call.due > clock_.time() + Clock::kEpsilon;
+    return call.due > clock_.ticks();
   });
   Scratch<DelayedCall> due(due_calls_);
   due.items.insert(due.items.end(), std::make_move_iterator(calls_.begin()), std::make_move_iterator(end));
@@ -297,9 +297,9 @@ void World::run_delayed_calls() {
 
 void World::schedule_call(Behaviour& target, std::string_view name, std::function<void(Behaviour&)> call,
                           float delay) {
-  const double due = clock_.time() + delay;
+  const Clock::Ticks due = clock_.after(delay);
   const auto at = std::upper_bound(calls_.begin(), calls_.end(), due,
-                                   [](double t, const DelayedCall& c) { return t < c.due; });
+                                   [](Clock::Ticks t, const DelayedCall& c) { return t < c.due; });
   calls_.insert(at, {Ref<Component>(target), name, std::move(call), due});
 }
 
@@ -310,7 +310,7 @@ void World::start_routine(Component& owner, Routine routine) {
     log::warning("routine not started: " + owner.object_->name() + " is inactive");
     return;
   }
-  routines_.push_back({routine.release(), &owner, clock_.frame_count(), clock_.time()});
+  routines_.push_back({routine.release(), &owner, clock_.frame_count(), clock_.ticks()});
   ++owner.routines_;
   resume(routines_.size() - 1);
 }
@@ -335,8 +335,8 @@ void World::resume(std::size_t index) {
   // A wait of real seconds runs on the clock's unscaled time, so it ends at time scale 0 too.
   using Wait = Routine::promise_type::Wait;
   entry.real = promise.wait == Wait::RealSeconds;
-  const double now = entry.real ? clock_.unscaled_time() : clock_.time();
-  entry.due = promise.wait == Wait::Frame ? now : now + promise.seconds;
+  const Clock::Ticks now = entry.real ? clock_.unscaled_ticks() : clock_.ticks();
+  entry.due = promise.wait == Wait::Frame ? now : now + Clock::to_ticks(promise.seconds);
 }
 
 void World::stop_routines(Component& owner) {
@@ -357,8 +357,7 @@ void World::run_routines() {
   for (std::size_t i = 0; i < count; ++i) {
     const RoutineEntry& entry = routines_[i];
     if (!entry.handle || entry.running || entry.frame >= clock_.frame_count()) continue;
-    const double now = entry.real ? clock_.unscaled_time() : clock_.time();
-    if (entry.due > now + Clock::kEpsilon) continue;
+    if (entry.due > (entry.real ? clock_.unscaled_ticks() : clock_.ticks())) continue;
     resume(i);
   }
   std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });
@@ -368,7 +367,7 @@ void World::run_routines() {
 
 void World::sweep() {
   for (auto it = timed_destroy_.begin(); it != timed_destroy_.end();) {
-    if (it->due <= clock_.time() + Clock::kEpsilon) {
+    if (it->due <= clock_.ticks()) {
       if (Object* o = it->object.get()) destroy(*o);
       it = timed_destroy_.erase(it);
     } else {

@@ -54,7 +54,7 @@ void Social::activate_app() {
 void Social::cover_game(double seconds) {
   if (!(seconds > 0.0)) seconds = 0.0;  // negative or NaN: a cover that ends on the next frame
   log_.write(kService, "cover", seconds_args(seconds));
-  const double end = world_.clock().unscaled_time() + seconds;
+  const Clock::Ticks end = world_.clock().unscaled_after(seconds);
   if (covered_) {
     uncover_at_ = std::max(uncover_at_, end);
     return;
@@ -76,7 +76,7 @@ void Social::hide_game(bool is_game_shown) {
 
 void Social::before_frame() {
   // Uncovering comes first, so that a cover made further down (or by a callback) lasts a frame at least.
-  if (covered_ && world_.clock().unscaled_time() + Clock::kEpsilon >= uncover_at_) {
+  if (covered_ && world_.clock().unscaled_ticks() >= uncover_at_) {
     covered_ = false;
     log_.write(kService, "uncover", Json::object());
     hide_game(true);

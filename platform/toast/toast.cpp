@@ -39,7 +39,7 @@ void Toast::show(std::string_view message, float hide_delay, bool animated) {
   message_ = message;
   animated_ = animated;
   shown_at_ = now;
-  hides_at_ = hide_delay > 0.0f ? now + hide_delay : now;
+  hides_at_ = world().clock().after(hide_delay > 0.0f ? hide_delay : 0.0);
   showing_ = true;
   ++shows_;
   if (label) label->text = message_;
@@ -52,7 +52,7 @@ void Toast::hide() {
 }
 
 void Toast::on_frame() {
-  if (showing_ && world().clock().time() + Clock::kEpsilon >= hides_at_) hide();
+  if (showing_ && world().clock().ticks() >= hides_at_) hide();
 }
 
 }  // namespace fh

@@ -102,7 +102,7 @@ Tween& Tweens::start(Transform& t, float duration) {
   tween->target_ = &t;
   tween->done_ = nullptr;
   tween->duration_ = duration > 0.0f ? duration : 0.0;  // NaN too: done at the first update
-  tween->elapsed_ = 0.0;
+  tween->elapsed_ = 0;
   tween->ease_ = Ease::OutQuad;
   tween->state_ = Tween::State::Running;
   tween->started_ = false;
@@ -155,15 +155,16 @@ std::size_t Tweens::running() const {
       std::count_if(live_.begin(), live_.end(), [](const Tween* tween) { return tween->active(); }));
 }
 
-void Tweens::advance(Tween& tween, Transform& t, float delta) {
+void Tweens::advance(Tween& tween, Transform& t, Clock::Ticks delta) {
   Vec3 position = t.local_position();
   if (!tween.started_) {
     tween.started_ = true;
     tween.from_ = position;
   }
   tween.elapsed_ += delta;
-  const bool done = tween.elapsed_ + Clock::kEpsilon >= tween.duration_;
-  const float share = done ? 1.0f : eased(tween.ease_, static_cast<float>(tween.elapsed_ / tween.duration_));
+  const bool done = tween.elapsed_ >= Clock::to_ticks(tween.duration_);
+  const float share =
+      done ? 1.0f : eased(tween.ease_, static_cast<float>(Clock::to_seconds(tween.elapsed_) / tween.duration_));
 
   if (tween.kind_ == Tween::Kind::Axis) {
     const int a = tween.axis_;
@@ -193,7 +194,7 @@ void Tweens::advance(Tween& tween, Transform& t, float delta) {
 
 void Tweens::frame_update() {
   if (world_.clock().time_scale() <= 0.0f) return;
-  const float delta = world_.clock().delta();
+  const Clock::Ticks delta = world_.clock().delta_ticks();
   // Tweens started by a callback during the pass land past `count` and take their first update next frame.
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
