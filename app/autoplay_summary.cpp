@@ -9,19 +9,16 @@
 namespace fh::app {
 
 void print_summary(World& world, const AutoplayReport& report, std::ostream& out) {
-  int shown = 0, failed = 0;
-  const auto& records = world.service<AnalyticsLog>().records();
-  for (const AnalyticsRecord& r : records) {
-    if (r.event != "ad") continue;
-    const std::string action = r.args.value("action", std::string());
-    shown += action == "show";
-    failed += action == "failed_show";
-  }
+  // From the journal's running counts: a long run keeps no records in memory to count.
+  const GameAnalytics& analytics = world.service<GameAnalytics>();
+  const auto shown = static_cast<unsigned long long>(analytics.ad_events(GAAdAction::Show));
+  const auto failed = static_cast<unsigned long long>(analytics.ad_events(GAAdAction::FailedShow));
+  const auto events = static_cast<unsigned long long>(world.service<AnalyticsLog>().lines());
   char line[200];
   std::snprintf(line, sizeof line,
-                "levels completed: %d\ngame time: %.1f s\ncoins: %d\nads shown: %d, failed: %d\n"
-                "analytics events: %zu\n",
-                report.levels_completed, report.game_time, report.coins, shown, failed, records.size());
+                "levels completed: %d\ngame time: %.1f s\ncoins: %d\nads shown: %llu, failed: %llu\n"
+                "analytics events: %llu\n",
+                report.levels_completed, report.game_time, report.coins, shown, failed, events);
   out << line;
   out << "game time per level:";
   for (double t : report.level_times) {

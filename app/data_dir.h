@@ -6,8 +6,10 @@
 
 namespace fh::app {
 
-/// `chosen` when given, else the platform's per-user data folder; the folder is made if missing.
-/// Throws std::runtime_error (or a filesystem error) when there is no such folder to be had.
+/// `chosen` when given, else the platform's per-user data folder ($XDG_DATA_HOME/fieldhop, else
+/// ~/.local/share/fieldhop). Finding it makes nothing, so `fieldhop prefs` leaves a machine without a
+/// profile as it was; the game makes the folder when it first opens the preference store in it.
+/// Throws std::runtime_error when `chosen` is empty or there is no per-user folder to be had.
 std::filesystem::path data_dir(const std::optional<std::filesystem::path>& chosen);
 
 /// The preference store inside a data dir.

@@ -33,7 +33,12 @@ struct ValueText {
 
 int print_prefs(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
   const auto store = PrefStore::open_read_only(file);
-  if (!store) return 0;
+  if (!store) {
+    // Not a fault: a player who has never played. The listing stays empty, as an empty store's is, so a
+    // script reading it needs no special case; the person reading it learns why.
+    err << "fieldhop: preference store " << file.string() << " does not exist: no profile saved yet\n";
+    return 0;
+  }
   const PrefStore::Listing listing = store->list();
   for (const PrefStore::Entry& entry : listing.entries)
     out << json_string(entry.key) << ' ' << kind_name(entry.kind) << ' '

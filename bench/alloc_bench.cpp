@@ -50,10 +50,7 @@ namespace {
 using fh::bench::game_world;
 
 std::size_t level_starts(fh::World& world) {
-  std::size_t n = 0;
-  for (const fh::AnalyticsRecord& r : world.service<fh::AnalyticsLog>().records())
-    n += r.event == "level_start";
-  return n;
+  return world.service<fh::AnalyticsLog>().count("publisher", "level_start");
 }
 
 struct Counts {

@@ -35,10 +35,13 @@ struct AnalyticsRecord {
 };
 
 /// The journal every service writes to: each call is appended at once as one JSON line to
-/// <data dir>/analytics.jsonl (flushed per line, so a crash loses nothing written) and kept in memory.
-/// With an empty data dir it keeps the records in memory only. A file that cannot be opened or written
-/// is reported once as an error; the records are then kept in memory only. An existing file is never
-/// truncated: every run appends its own session. Main thread only, like the rest of the world.
+/// <data dir>/analytics.jsonl (flushed per line, so a crash loses nothing written). The file is the
+/// journal: in memory the log keeps only running counts, and the records themselves only when asked
+/// (keep_records), as tests ask, since a long run would otherwise hold every line it ever wrote. With an
+/// empty data dir there is no file and the records are kept in memory, always: they are the only copy.
+/// A file that cannot be opened or written is reported once as an error, and from then on the records
+/// are kept in memory only. An existing file is never truncated: every run appends its own session.
+/// Main thread only, like the rest of the world.
 class AnalyticsLog {
  public:
   explicit AnalyticsLog(World& world);
@@ -49,7 +52,19 @@ class AnalyticsLog {
   /// Journals one call. `args` should be an object; null is written as {} and any other value as
   /// {"value": args}, so every line has the same shape.
   void write(std::string_view service, std::string_view event, Json args);
+
+  /// Whether the calls journalled from now on are also kept in memory as records; off unless asked.
+  /// Records already kept stay. A log without a file keeps its records whatever is asked.
+  void keep_records(bool keep) { keep_records_ = keep; }
+  /// The records kept in memory, in order (see keep_records): every call of this session when there is
+  /// no file, else those since records were asked for.
   const std::vector<AnalyticsRecord>& records() const { return records_; }
+
+  /// Calls journalled this session, kept or not: the sequence number of the last one.
+  std::uint64_t lines() const { return sequence_; }
+  /// Calls of one service and event journalled this session, kept or not.
+  std::uint64_t count(std::string_view service, std::string_view event) const;
+
   const std::string& session() const { return session_; }
   /// The log file, or empty when in memory only.
   const std::filesystem::path& file() const { return file_; }
@@ -58,14 +73,23 @@ class AnalyticsLog {
   struct Close {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
+  struct EventCount {
+    std::string service, event;
+    std::uint64_t n = 0;
+  };
   void open(const std::filesystem::path& data_dir);
   void append(const std::string& line);
+  void counted(std::string_view service, std::string_view event);
 
   World& world_;
   std::string session_;
   std::filesystem::path file_;
   std::unique_ptr<std::FILE, Close> out_;
+  bool keep_records_ = false;
   std::vector<AnalyticsRecord> records_;
+  std::uint64_t sequence_ = 0;
+  // A handful of kinds per run, so a list searched in order beats a map.
+  std::vector<EventCount> counts_;
 };
 
 enum class GAAdAction { Loaded, Show, FailedShow, RewardReceived };
@@ -86,12 +110,15 @@ class GameAnalytics {
   /// Journals "ad", args {"action": "loaded"|"show"|"failed_show"|"reward_received",
   /// "ad_type": "interstitial"|"rewarded_video", "sdk": sdk_name, "placement": placement}.
   void ad_event(GAAdAction action, GAAdType type, std::string_view sdk_name, std::string_view placement);
+  /// Ad events journalled this session with `action`, of either ad type.
+  std::uint64_t ad_events(GAAdAction action) const { return ad_counts_[static_cast<int>(action)]; }
 
  private:
   void send(std::string_view event, Json args);
 
   AnalyticsLog& log_;
   bool initialized_ = false;
+  std::uint64_t ad_counts_[static_cast<int>(GAAdAction::RewardReceived) + 1] = {};
 };
 
 /// The publisher's analytics (service "publisher"): game start, level start, level complete. Optional

@@ -87,12 +87,13 @@ void AnalyticsLog::write(std::string_view service, std::string_view event, Json 
 
   AnalyticsRecord record;
   record.session = session_;
-  record.sequence = records_.size() + 1;
+  record.sequence = ++sequence_;
   record.game_time = world_.clock().time();
   record.wall_time = utc_now();
   record.service = service;
   record.event = event;
   record.args = std::move(args);
+  counted(service, event);
 
   if (out_) {
     Json line;
@@ -106,7 +107,23 @@ void AnalyticsLog::write(std::string_view service, std::string_view event, Json 
     // Replace, not throw: a name with broken UTF-8 must not take the game down.
     append(line.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n');
   }
-  records_.push_back(std::move(record));
+  // Without a file (never opened, or lost just now) memory holds the only copy.
+  if (keep_records_ || !out_) records_.push_back(std::move(record));
+}
+
+void AnalyticsLog::counted(std::string_view service, std::string_view event) {
+  for (EventCount& c : counts_)
+    if (c.service == service && c.event == event) {
+      ++c.n;
+      return;
+    }
+  counts_.push_back({std::string(service), std::string(event), 1});
+}
+
+std::uint64_t AnalyticsLog::count(std::string_view service, std::string_view event) const {
+  for (const EventCount& c : counts_)
+    if (c.service == service && c.event == event) return c.n;
+  return 0;
 }
 
 // --- Game analytics -----------------------------------------------------------------------------------
@@ -143,6 +160,7 @@ void GameAnalytics::ad_event(GAAdAction action, GAAdType type, std::string_view 
   args["ad_type"] = kAdTypes[static_cast<int>(type)];
   args["sdk"] = sdk_name;
   args["placement"] = placement;
+  ++ad_counts_[static_cast<int>(action)];
   send("ad", std::move(args));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fieldhop_process.h"
+#include "platform/prefs.h"
 #include "tests/platform/prefs_files.h"
 
 namespace fh {
@@ -58,9 +59,19 @@ TEST(PrefsListing, OnlyReadsAndSaysWhatItCouldNotRead) {
     int exit_code;
     std::string out;
     std::vector<std::string> err;  // each somewhere in stderr, the store's path among them; none: silent
+    fs::path data_dir = {};        // below the test's folder; empty: that folder itself
   };
+  const std::string kNoProfile = "does not exist: no profile saved yet";
   const std::vector<Case> cases = {
-      {"no store", [](const fs::path&) {}, 0, "", {}},
+      {"no store", [](const fs::path&) {}, 0, "", {kNoProfile}},
+      {"no data folder", [](const fs::path&) {}, 0, "", {kNoProfile}, "profile"},
+      {"a file where the data folder's parent would be",
+       [](const fs::path& file) { write_bytes(file.parent_path().parent_path(), "not a folder"); },
+       1,
+       "",
+       {"could not be read", "left it as it is"},
+       "plain/profile"},
+      {"an empty store", [](const fs::path& file) { make_database(file, kOurMark + kTable); }, 0, "", {}},
       {"a store from before the mark",
        [](const fs::path& file) {
          make_database(file,
@@ -112,10 +123,10 @@ TEST(PrefsListing, OnlyReadsAndSaysWhatItCouldNotRead) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const fs::path file = dir.path() / "prefs.sqlite3";
+    const fs::path file = dir.path() / c.data_dir / "prefs.sqlite3";
     c.make(file);
     const std::string before = snapshot(dir.path());
-    const auto run = run_fieldhop({"prefs", "--data-dir", dir.arg()});
+    const auto run = run_fieldhop({"prefs", "--data-dir", dir.arg(c.data_dir)});
     EXPECT_EQ(run.exit_code, c.exit_code) << c.label << ": " << run.err;
     EXPECT_EQ(run.out, c.out) << c.label;
     if (c.err.empty()) {
@@ -126,6 +137,46 @@ TEST(PrefsListing, OnlyReadsAndSaysWhatItCouldNotRead) {
     }
     // Nothing made, marked, moved, or rolled back.
     EXPECT_TRUE(snapshot(dir.path()) == before) << c.label << ": the profile folder changed";
+  }
+}
+
+// Without --data-dir the listing looks in the user's data folder by the rules the game saves by (an
+// empty or relative XDG_DATA_HOME counts as unset), and a user who has never played keeps a home without
+// a fieldhop folder in it.
+TEST(PrefsListing, LooksInTheUsersDataFolderWithoutMakingIt) {
+  struct Case {
+    std::string xdg_data_home;
+    fs::path folder;  // below the home folder
+  };
+  const std::vector<Case> cases = {
+      {"<home>/xdg", "xdg/fieldhop"},
+      {"", ".local/share/fieldhop"},
+      {"relative/xdg", ".local/share/fieldhop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("XDG_DATA_HOME=" + c.xdg_data_home);
+    TempDir home;
+    fs::create_directories(home.path() / ".local" / "share");
+    fs::create_directories(home.path() / "xdg");
+    std::string xdg = c.xdg_data_home;
+    if (xdg.starts_with("<home>")) xdg.replace(0, 6, home.path().string());
+    const std::string before = snapshot(home.path());
+
+    const auto empty = run_fieldhop({"prefs"}, {{"HOME", home.arg()}, {"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(empty.exit_code, 0) << empty.err;
+    EXPECT_EQ(empty.out, "");
+    EXPECT_THAT(empty.err,
+                HasSubstr((home.path() / c.folder / "prefs.sqlite3").string() + " does not exist"));
+    EXPECT_TRUE(snapshot(home.path()) == before) << "the listing made something in the home folder";
+
+    // A profile the game saved there is the one listed.
+    {
+      const auto store = PrefStore::open(home.path() / c.folder / "prefs.sqlite3");
+      store->set_int("coins", 7);
+    }
+    const auto listed = run_fieldhop({"prefs"}, {{"HOME", home.arg()}, {"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out, "\"coins\" int 7\n");
   }
 }
 

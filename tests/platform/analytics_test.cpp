@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -116,6 +117,7 @@ TEST_F(AnalyticsFile, EachCallIsAJsonLineInTheFileAtOnce) {
   const FarTimeZone far_away;
   World world = world_on(dir_);
   AnalyticsLog& log = world.service<AnalyticsLog>();
+  log.keep_records(true);
   EXPECT_EQ(log.file(), journal());
   EXPECT_TRUE(std::regex_match(log.session(), std::regex("[0-9a-f]{32}"))) << log.session();
 
@@ -203,8 +205,10 @@ TEST_F(AnalyticsFile, WithoutADataDirNothingIsWritten) {
   {
     World world;
     AnalyticsLog& log = world.service<AnalyticsLog>();
+    log.keep_records(false);  // not asked for, but memory is the only copy
     log.write("publisher", "game_start", Json::object());
     EXPECT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.lines(), 1u);
     EXPECT_TRUE(log.file().empty());
   }
   fs::current_path(before);
@@ -248,6 +252,7 @@ TEST_F(AnalyticsFile, NamesOfAnyTextAreWrittenAsValidJson) {
       {"broken UTF-8", "bad \xff\xfe end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
   };
   World world = world_on(dir_);
+  world.service<AnalyticsLog>().keep_records(true);
   GameAnalytics& analytics = world.service<GameAnalytics>();
   analytics.initialize();
   for (const Case& c : cases) analytics.design_event(c.name);
@@ -260,6 +265,80 @@ TEST_F(AnalyticsFile, NamesOfAnyTextAreWrittenAsValidJson) {
     EXPECT_EQ(world.service<AnalyticsLog>().records()[i + 1].args["name"], cases[i].name)
         << "memory keeps what the game sent";
   }
+}
+
+// A long run, as the game journals one: the file has every line, memory only the counts.
+TEST_F(AnalyticsFile, ALongRunOnAFileKeepsCountsNotRecords) {
+  constexpr int kLevels = 300;
+  World world = world_on(dir_);
+  GameAnalytics& analytics = world.service<GameAnalytics>();
+  PublisherAnalytics& publisher = world.service<PublisherAnalytics>();
+  analytics.initialize();
+  publisher.game_started();
+  for (int level = 1; level <= kLevels; ++level) {
+    publisher.level_started(level, 1);
+    analytics.design_event("Level:" + std::to_string(level) + ":Started");
+    run_frames(world, 2);
+    analytics.ad_event(GAAdAction::Loaded, GAAdType::Interstitial, "local_ads", "after_level");
+    analytics.ad_event(level % 3 == 0 ? GAAdAction::FailedShow : GAAdAction::Show, GAAdType::Interstitial,
+                       "local_ads", "after_level");
+    if (level % 5 == 0) world.service<AnalyticsLog>().write("attribution", "track_event", {{"level", level}});
+    publisher.level_completed(level, 1);
+  }
+
+  struct Kind {
+    const char* service;
+    const char* event;
+    std::uint64_t lines;
+  };
+  const std::vector<Kind> kinds = {
+      {"game_analytics", "initialize", 1},         {"publisher", "game_start", 1},
+      {"publisher", "level_start", kLevels},       {"publisher", "level_complete", kLevels},
+      {"game_analytics", "design", kLevels},       {"game_analytics", "ad", 2 * kLevels},
+      {"attribution", "track_event", kLevels / 5}, {"publisher", "never_sent", 0},
+  };
+  std::uint64_t total = 0;
+  for (const Kind& kind : kinds) total += kind.lines;
+
+  const AnalyticsLog& log = world.service<AnalyticsLog>();
+  EXPECT_TRUE(log.records().empty()) << "not asked for, and the file holds them";
+  EXPECT_EQ(log.lines(), total);
+  EXPECT_EQ(analytics.ad_events(GAAdAction::Loaded), std::uint64_t{kLevels});
+  EXPECT_EQ(analytics.ad_events(GAAdAction::Show), std::uint64_t{kLevels - kLevels / 3});
+  EXPECT_EQ(analytics.ad_events(GAAdAction::FailedShow), std::uint64_t{kLevels / 3});
+  EXPECT_EQ(analytics.ad_events(GAAdAction::RewardReceived), 0u);
+
+  const std::vector<Json> lines = journal_lines(journal());
+  ASSERT_EQ(lines.size(), total);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    ASSERT_EQ(lines[i]["sequence"], i + 1) << "every line, in order";
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(std::string(kind.service) + ":" + kind.event);
+    const auto in_file = std::count_if(lines.begin(), lines.end(), [&](const Json& line) {
+      return line["service"] == kind.service && line["event"] == kind.event;
+    });
+    EXPECT_EQ(static_cast<std::uint64_t>(in_file), kind.lines);
+    EXPECT_EQ(log.count(kind.service, kind.event), kind.lines);
+  }
+}
+
+TEST_F(AnalyticsFile, RecordsAskedForAreKeptFromThenOn) {
+  World world = world_on(dir_);
+  AnalyticsLog& log = world.service<AnalyticsLog>();
+  GameAnalytics& analytics = world.service<GameAnalytics>();
+  analytics.design_event("before");
+  log.keep_records(true);
+  analytics.design_event("asked");
+  analytics.design_event("asked too");
+  log.keep_records(false);
+  analytics.design_event("after");
+
+  std::vector<std::pair<std::uint64_t, std::string>> kept;
+  for (const AnalyticsRecord& r : log.records()) kept.emplace_back(r.sequence, r.args["name"]);
+  EXPECT_EQ(kept, (std::vector<std::pair<std::uint64_t, std::string>>{{2, "asked"}, {3, "asked too"}}));
+  EXPECT_EQ(log.lines(), 4u);
+  EXPECT_EQ(log.count("game_analytics", "design"), 4u);
+  EXPECT_EQ(journal_lines(journal()).size(), 4u);
 }
 
 TEST(AnalyticsLog, EveryServiceWritesToTheWorldsOneJournal) {

@@ -10,6 +10,8 @@ std::unique_ptr<World> game_world(std::unique_ptr<PrefStore> prefs) {
   config.seed = 1;
   auto world = std::make_unique<World>(std::move(config));
   world->set_scene_builder(app::build_game_scene);
+  // The tests read the journal back from memory (journal, design_events, journal_summary).
+  world->service<AnalyticsLog>().keep_records(true);
   return world;
 }
 

@@ -1,0 +1,316 @@
+// The profile survives a game killed at any moment: the real binary plays on one data dir, run after
+// run, and each run is ended by SIGKILL (no pause, no quit, no last save). After every kill the store is
+// sound and holds the profile of the game's last checkpoint, whole, and the next run carries on from it.
+//
+// The moments are drawn from a seed printed at the start; FIELDHOP_KILL_SEED=<seed> draws the same ones
+// again (the kills land on the same journal lines, give or take the machine's timing).
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fieldhop_process.h"
+
+namespace fh {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using test::FieldhopProcess;
+using test::TempDir;
+
+// Wall time for the kills; every CI runs this, so a few seconds.
+constexpr auto kBudget = std::chrono::milliseconds(2500);
+constexpr int kMinRuns = 4, kMaxRuns = 30;
+// A run that has not come to its moment after this long is killed all the same.
+constexpr auto kRunCap = std::chrono::milliseconds(3000);
+
+// What a checkpoint saves besides what it changed: all six, in one transaction.
+const std::vector<std::string> kProfileKeys = {"levelIndex",        "coins",     "gems",
+                                               "equippedHarvester", "vibration", "SOUND"};
+
+std::uint64_t kill_seed() {
+  if (const char* given = std::getenv("FIELDHOP_KILL_SEED")) return std::strtoull(given, nullptr, 10);
+  return std::random_device{}();
+}
+
+std::string read_from(const fs::path& file, std::uintmax_t offset) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::uintmax_t size_of(const fs::path& file) {
+  std::error_code missing;
+  const std::uintmax_t size = fs::file_size(file, missing);
+  return missing ? 0 : size;
+}
+
+// The journal's lines from byte `offset` on. A line cut short by a kill is no event (the game never
+// got past writing it), so it is left out.
+std::vector<Json> journal_from(const fs::path& file, std::uintmax_t offset = 0) {
+  std::vector<Json> lines;
+  std::istringstream in(read_from(file, offset));
+  for (std::string text; std::getline(in, text);) {
+    Json line = Json::parse(text, nullptr, false);
+    if (!line.is_discarded()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool is_level_complete(const Json& line) {
+  return line.value("service", "") == "publisher" && line.value("event", "") == "level_complete";
+}
+
+// When to kill a run: once it has added `lines` journal lines, or its `completions`-th level_complete
+// (the checkpoint follows within the same frame), then `delay` later.
+struct Moment {
+  int lines = 0;
+  int completions = 0;
+  std::chrono::microseconds delay{0};
+
+  std::string text() const {
+    return (completions > 0 ? "after level completion " + std::to_string(completions)
+                            : "after " + std::to_string(lines) + " journal lines") +
+           " + " + std::to_string(delay.count()) + " us";
+  }
+};
+
+Moment draw_moment(std::mt19937_64& draw) {
+  Moment m;
+  // Half the kills aim near a checkpoint, where a torn save would show; the rest land anywhere, start-up
+  // and the store's first creation among them.
+  if (draw() % 2 == 0) {
+    m.completions = 1 + static_cast<int>(draw() % 2);
+    m.delay = std::chrono::microseconds(draw() % 1500);
+  } else {
+    m.lines = static_cast<int>(draw() % 48);
+    m.delay = std::chrono::microseconds(draw() % 3000);
+  }
+  return m;
+}
+
+// Follows the journal from `offset` until the moment comes (or the run goes quiet for too long).
+void wait_for(const Moment& m, const fs::path& journal, std::uintmax_t offset) {
+  const auto started = Clock::now();
+  int lines = 0, completions = 0;
+  std::string partial;
+  while (Clock::now() - started < kRunCap) {
+    if (size_of(journal) > offset) {
+      const std::string added = read_from(journal, offset);
+      offset += added.size();
+      partial += added;
+      for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1)) {
+        ++lines;
+        completions += partial.find("\"event\":\"level_complete\"") < end;
+      }
+    }
+    if (m.completions > 0 ? completions >= m.completions : lines >= m.lines) break;
+    std::this_thread::yield();
+  }
+  std::this_thread::sleep_for(m.delay);
+}
+
+struct Store {
+  std::string integrity;
+  std::map<std::string, std::string> rows;  // key to value, as text
+};
+
+// Looks at a copy of the store and its journal, the way the next launch finds them: SQLite rolls back a
+// write the kill left unfinished in the copy. The original is left for the game itself to recover.
+Store look_at_copy(const fs::path& data_dir, const fs::path& scratch) {
+  Store store;
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  for (const char* name : {"prefs.sqlite3", "prefs.sqlite3-journal"})
+    if (fs::exists(data_dir / name)) fs::copy_file(data_dir / name, scratch / name);
+  if (!fs::exists(scratch / "prefs.sqlite3")) return store;
+
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2((scratch / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  auto each_row = [db](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+    while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
+    sqlite3_finalize(statement);
+    return true;
+  };
+  auto text = [](sqlite3_stmt* statement, int column) {
+    const unsigned char* value = sqlite3_column_text(statement, column);
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string("NULL");
+  };
+  each_row("PRAGMA integrity_check", [&](sqlite3_stmt* s) { store.integrity += text(s, 0); });
+  // No table yet is a store killed while it was first made: an empty one.
+  each_row("SELECT key, value FROM prefs", [&](sqlite3_stmt* s) { store.rows[text(s, 0)] = text(s, 1); });
+  sqlite3_close(db);
+  return store;
+}
+
+// The game went on to a later frame after line `i`: whatever line i's frame saved has been committed.
+// (Within a frame the journal line comes first and the save after it, so the kill may fall in between.)
+bool followed_by_a_later_frame(const std::vector<Json>& journal, std::size_t i) {
+  for (std::size_t j = i + 1; j < journal.size(); ++j)
+    if (journal[j]["session"] == journal[i]["session"] &&
+        journal[j]["game_time"].get<double>() > journal[i]["game_time"].get<double>())
+      return true;
+  return false;
+}
+
+struct Completion {
+  int level = 0;
+  int attempt = 0;
+  bool confirmed = false;  // its checkpoint was committed
+  // Starts of the same level after it (the checkpoint did not reach the store), each counting one more
+  // attempt; the last may have been killed before its count was saved.
+  int restarts = 0, confirmed_restarts = 0;
+};
+
+// Every level completion in the journal, in order, across all its sessions.
+std::vector<Completion> completions(const std::vector<Json>& journal) {
+  std::vector<Completion> out;
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (!is_level_complete(journal[i])) continue;
+    Completion c{journal[i]["args"]["level"], journal[i]["args"]["attempt"]};
+    c.confirmed = followed_by_a_later_frame(journal, i);
+    for (std::size_t j = i + 1; j < journal.size(); ++j)
+      if (journal[j]["event"] == "level_start" && journal[j]["args"]["level"] == c.level) {
+        ++c.restarts;
+        c.confirmed_restarts += followed_by_a_later_frame(journal, j);
+      }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string attempt_key(int level) {
+  return "Level:" + std::to_string(level) + ":Attempt:";
+}
+
+int stored_int(const Store& store, const std::string& key, int absent) {
+  const auto row = store.rows.find(key);
+  return row == store.rows.end() ? absent : std::stoi(row->second);
+}
+
+// The store after a kill holds the last checkpoint the journal shows, whole; gives its level index.
+int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& journal, int before) {
+  // The profile is saved whole or not at all: a torn save would leave some of its keys.
+  std::vector<std::string> present;
+  for (const std::string& key : kProfileKeys)
+    if (store.rows.contains(key)) present.push_back(key);
+  EXPECT_TRUE(present.empty() || present.size() == kProfileKeys.size())
+      << "only " << testing::PrintToString(present) << " of the profile is stored";
+
+  // The stored level is the last checkpoint's: the last completion's when the journal shows its
+  // checkpoint was committed, else that one's or the one before (the kill came inside the checkpoint).
+  const std::vector<Completion> done = completions(journal);
+  std::set<int> expected = {0};
+  if (!done.empty()) {
+    const Completion& last = done.back();
+    expected = last.confirmed ? std::set<int>{last.level} : std::set<int>{last.level - 1, last.level};
+  }
+  const int stored = stored_int(store, "levelIndex", 0);
+  EXPECT_TRUE(expected.contains(stored))
+      << "levelIndex " << stored << ", the last checkpoint " << testing::PrintToString(expected);
+  EXPECT_GE(stored, before) << "the stored level went back";
+
+  // A level's attempt count goes into the store in the same checkpoint as the next level, or not at
+  // all: then it still reads as its level starts left it, one more than the completion counted and one
+  // more for each start of the level since.
+  if (stored > 0) {
+    const Completion* saved = nullptr;
+    for (const Completion& c : done)
+      if (c.level == stored) saved = &c;
+    if (!saved) {
+      ADD_FAILURE() << "levelIndex " << stored << " with no completion of level " << stored;
+    } else {
+      EXPECT_EQ(stored_int(store, attempt_key(stored), -1), saved->attempt)
+          << "levelIndex was saved without its level's attempt count";
+    }
+  }
+  if (!done.empty() && stored == done.back().level - 1) {
+    const Completion& cut = done.back();
+    const int count = stored_int(store, attempt_key(cut.level), -1);
+    EXPECT_GE(count, cut.attempt + 1 + cut.confirmed_restarts)
+        << "the attempt count of level " << cut.level << " was saved without the level";
+    EXPECT_LE(count, cut.attempt + 1 + cut.restarts);
+  }
+  return stored;
+}
+
+TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
+  const std::uint64_t seed = kill_seed();
+  std::cout << "kill loop seed " << seed << " (FIELDHOP_KILL_SEED=" << seed << " repeats it)" << std::endl;
+  RecordProperty("kill_seed", std::to_string(seed));
+  std::mt19937_64 draw(seed);
+
+  TempDir dir;
+  const fs::path data_dir = dir.path() / "profile";
+  const fs::path journal = data_dir / "analytics.jsonl";
+  int level_index = 0;  // as the last look found it: where the next run must start
+  int runs = 0;
+  const auto started = Clock::now();
+  while (runs < kMinRuns || (Clock::now() - started < kBudget && runs < kMaxRuns)) {
+    ++runs;
+    const Moment moment = draw_moment(draw);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(runs) + ", killed " +
+                 moment.text());
+    const std::uintmax_t offset = size_of(journal);
+    FieldhopProcess game({"--headless", "--autoplay", "--levels", "100000", "--data-dir", data_dir.string(),
+                          "--seed", std::to_string(seed % 1000 + runs)});
+    wait_for(moment, journal, offset);
+    game.signal(SIGKILL);
+    const auto run = game.finish();
+    ASSERT_EQ(run.exit_code, 128 + SIGKILL) << "the run ended before it was killed:\n" << run.err;
+
+    // The launch recovered what the kill before it left, never finding the store damaged, and played on
+    // from the level our own look found stored.
+    for (const auto& entry : fs::directory_iterator(data_dir))
+      ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
+          << "a kill left the store looking damaged: " << entry.path() << "\n"
+          << run.err;
+    for (const Json& line : journal_from(journal, offset))
+      if (line["event"] == "level_start") {
+        EXPECT_EQ(line["args"]["level"], level_index + 1) << "the run did not start from the stored level";
+        break;
+      }
+
+    const Store store = look_at_copy(data_dir, dir.path() / "look");
+    if (fs::exists(data_dir / "prefs.sqlite3")) {
+      ASSERT_EQ(store.integrity, "ok");
+    }
+    level_index = expect_last_checkpoint_whole(store, journal_from(journal), level_index);
+  }
+  EXPECT_GT(level_index, 0) << "no run of " << runs << " lived to a checkpoint: the kills tested nothing";
+
+  // After all that, a run left to finish plays on from the stored level and saves the next.
+  const auto last = test::run_fieldhop({"--headless", "--autoplay", "--levels", "1", "--data-dir",
+                                        data_dir.string(), "--seed", std::to_string(seed % 1000)});
+  ASSERT_EQ(last.exit_code, 0) << last.err;
+  const Store store = look_at_copy(data_dir, dir.path() / "look");
+  EXPECT_EQ(store.integrity, "ok");
+  EXPECT_EQ(stored_int(store, "levelIndex", 0), level_index + 1);
+}
+
+}  // namespace
+}  // namespace fh
