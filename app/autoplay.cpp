@@ -189,9 +189,11 @@ void Autoplay::shop(double now) {
       last_tap_ = now;
       const int coins = report_.coins;
       if (!bought_) {
-        const std::string buy =
+        char harvester_buy[48];
+        std::snprintf(harvester_buy, sizeof harvester_buy, "HarvesterShop.OnClickBuy(%d)", errand_.harvester);
+        const std::string_view buy =
             upgrades ? (errand_.speed ? "UpgradeShop.OnClickSpeedUpgrade" : "UpgradeShop.OnClickSpikeUpgrade")
-                     : "HarvesterShop.OnClickBuy(" + std::to_string(errand_.harvester) + ")";
+                     : harvester_buy;
         if (tap_control(buy) && read_coins(*HUD::Instance()) < coins) {
           if (!upgrades)
             report_.harvesters.push_back(
@@ -319,14 +321,15 @@ void Autoplay::stall_check(int progress_mark) {
     last_progress_wall_ = wall;
     return;
   }
+  const bool game_stall = now - last_progress_ >= kStallSeconds;
+  if (!game_stall && wall - last_progress_wall_ < std::chrono::duration<double>(kStallWallSeconds)) return;
+  // Only now is there anything to say: the bot makes no text in a frame that goes on.
   std::ostringstream why;
   why << "level " << report_.levels_completed + 1 << " made no progress for ";
-  if (now - last_progress_ >= kStallSeconds)
+  if (game_stall)
     why << kStallSeconds << " s of game time";
-  else if (wall - last_progress_wall_ >= std::chrono::duration<double>(kStallWallSeconds))
-    why << kStallWallSeconds << " s of real time (game time stood still)";
   else
-    return;
+    why << kStallWallSeconds << " s of real time (game time stood still)";
   fail(why.str());
 }
 

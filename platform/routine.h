@@ -13,8 +13,11 @@
 // while game time stands still (a readout that says the game is paused) waits with wait_real_seconds.
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
+
+#include "platform/routine_frames.h"
 
 namespace fh {
 
@@ -31,6 +34,12 @@ class [[nodiscard("a routine does nothing until it is started")]] Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+
+    // Frames are recycled rather than taken from the heap at each call (platform/routine_frames.h).
+    static void* operator new(std::size_t size) { return routine_frames::allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept {
+      routine_frames::release(frame, size);
+    }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -24,6 +24,7 @@ struct Crop {
   std::string_view itemType;
 };
 // The carrot gives the dragon-fruit item, and the pumpkin's item is "Collected", not "Collection".
+// Routines of a cut hold on to these names across frames: they live as long as the program.
 constexpr Crop kCrops[] = {
     {"strawberry", "CollectionStrawberry Animated"},
     {"carrot", "CollectionDragonFruit Animated"},
@@ -46,12 +47,17 @@ void PlayBurst(std::string_view plantName, Vec3 position) {
     effects->PlayCornEffect(position);
 }
 
+const Crop* CropOf(std::string_view plantTag) {
+  for (const Crop& crop : kCrops)
+    if (crop.tag == plantTag) return &crop;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string_view ItemTypeOf(std::string_view plantTag) {
-  for (const Crop& crop : kCrops)
-    if (crop.tag == plantTag) return crop.itemType;
-  return {};
+  const Crop* crop = CropOf(plantTag);
+  return crop ? crop->itemType : std::string_view();
 }
 
 const Register<HarvesterCollider> harvester_collider_type("HarvesterCollider", [](auto& f) {
@@ -63,10 +69,10 @@ void HarvesterCollider::on_trigger_enter(Collider& other) {
   const std::string& tag = obj.tag();
   if (tag == "CollectionPoint") {
     HarvesterManager::Instance()->CollectionCenter->ClearMaterialStack();
-  } else if (const std::string_view itemType = ItemTypeOf(tag); !itemType.empty()) {
+  } else if (const Crop* crop = CropOf(tag)) {
     if (FULL()) return;
     PlantCollision(obj);
-    start_routine(SwaySlowly(&obj, std::string(itemType), tag));
+    start_routine(SwaySlowly(&obj, crop->itemType, crop->tag));
   } else if (tag == "Tree") {
     if (EffectsManager* effects = EffectsManager::Instance())
       effects->PlayTreeEffect(obj.transform().position() + Vec3(0.0f, 3.0f, 0.0f));
@@ -103,7 +109,8 @@ void HarvesterCollider::PlantCollision(Object& obj) {
   if (VibrationManager* vibration = VibrationManager::Instance()) vibration->PlayHaptics(0.1f);
 }
 
-Routine HarvesterCollider::SwaySlowly(Ref<Object> other, std::string itemType, std::string plantName) {
+Routine HarvesterCollider::SwaySlowly(Ref<Object> other, std::string_view itemType,
+                                      std::string_view plantName) {
   duration = kSwaySeconds;
   time = 0.0f;
   Vec3 dir = hitPoint->position() - other->transform().position();
@@ -118,10 +125,11 @@ Routine HarvesterCollider::SwaySlowly(Ref<Object> other, std::string itemType, s
     co_await next_frame();
     if (!other) co_return;  // the level went away under it
   }
-  start_routine(DisablePlant(other, std::move(itemType), std::move(plantName)));
+  start_routine(DisablePlant(other, itemType, plantName));
 }
 
-Routine HarvesterCollider::DisablePlant(Ref<Object> plant, std::string itemType, std::string plantName) {
+Routine HarvesterCollider::DisablePlant(Ref<Object> plant, std::string_view itemType,
+                                        std::string_view plantName) {
   co_await next_frame();
   if (!plant) co_return;
   plant->set_active(false);

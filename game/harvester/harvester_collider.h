@@ -26,8 +26,10 @@ class HarvesterCollider : public Behaviour {
   bool FULL();
   /// Counts `obj` onto the stack and updates the HUD.
   void PlantCollision(Object& obj);
-  Routine SwaySlowly(Ref<Object> other, std::string itemType, std::string plantName);
-  Routine DisablePlant(Ref<Object> plant, std::string itemType, std::string plantName);
+  /// `itemType` and `plantName` are held across frames: they must outlive the routine (the names of the
+  /// crop table do, being constants).
+  Routine SwaySlowly(Ref<Object> other, std::string_view itemType, std::string_view plantName);
+  Routine DisablePlant(Ref<Object> plant, std::string_view itemType, std::string_view plantName);
 
  protected:
   void on_trigger_enter(Collider& other) override;

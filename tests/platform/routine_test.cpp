@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -168,6 +171,138 @@ TEST(Routine, DeactivatingItsOwnObjectFromInsideEndsItAtTheSuspension) {
   run_frames(world, 4);
   EXPECT_EQ(steps.frames, (std::vector<std::uint64_t>{0, 1}));
   EXPECT_TRUE(steps.unwound);
+}
+
+// Notes where the routine's coroutine frame lives, and goes on without suspending.
+struct FrameAt {
+  const void** at;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Routine::Handle h) const noexcept {
+    *at = h.address();
+    return false;
+  }
+  void await_resume() const noexcept {}
+};
+
+class Framed : public Behaviour {
+ public:
+  Routine small(const void*& at, int frames) {
+    co_await FrameAt{&at};
+    for (int i = 0; i < frames; ++i) co_await next_frame();
+  }
+  // As small, with a buffer kept across its waits: a frame some hundreds of bytes larger.
+  Routine large(const void*& at, int frames) {
+    std::array<unsigned char, 512> buffer{};
+    co_await FrameAt{&at};
+    for (int i = 0; i < frames; ++i) {
+      ++buffer[static_cast<std::size_t>(i) % buffer.size()];
+      co_await next_frame();
+    }
+    sum += buffer[0];
+  }
+  int sum = 0;
+};
+
+/// Holds one heap block of each size a coroutine frame of these tests may have, so that a frame given
+/// back to the heap rather than kept would be taken by one of them.
+struct HeapBlocks {
+  std::vector<std::unique_ptr<char[]>> held;
+  HeapBlocks() {
+    for (std::size_t size = 16; size <= 2048; size += 16) held.push_back(std::make_unique<char[]>(size));
+  }
+};
+
+/// Where the frame of a small routine run to its end lived: the next small routine made takes it.
+const void* finished_small(World& world, Framed& owner) {
+  const void* at = nullptr;
+  owner.start_routine(owner.small(at, 1));
+  run_frames(world, 2);
+  return at;
+}
+
+TEST(RoutineFrames, AFinishedRoutinesFrameGoesToTheNextOfTheSameSize) {
+  World world;
+  Framed& owner = world.create("Owner").add<Framed>();
+  const void* small_frame = finished_small(world, owner);
+  ASSERT_NE(small_frame, nullptr);
+  {
+    const HeapBlocks heap;
+    const void* large_frame = nullptr;
+    owner.start_routine(owner.large(large_frame, 1));
+    EXPECT_NE(large_frame, small_frame) << "a larger routine does not take a smaller one's frame";
+    const void* next_small = nullptr;
+    owner.start_routine(owner.small(next_small, 1));
+    EXPECT_EQ(next_small, small_frame) << "kept for a routine of its size";
+    run_frames(world, 2);  // both end
+
+    const HeapBlocks more_heap;
+    const void* next_large = nullptr;
+    owner.start_routine(owner.large(next_large, 1));
+    EXPECT_EQ(next_large, large_frame) << "each size keeps its own frames";
+    const void* small_again = nullptr;
+    owner.start_routine(owner.small(small_again, 1));
+    EXPECT_EQ(small_again, small_frame);
+  }
+}
+
+TEST(RoutineFrames, RoutinesEndedBeforeTheirEndGiveTheirFramesBack) {
+  // Each way makes one small routine and ends it early; it reports the frame the routine ran in (none
+  // when it never ran).
+  struct EndCase {
+    const char* name;
+    std::function<const void*(World&)> end;
+  };
+  const EndCase cases[] = {
+      {"stopped by deactivating its object",
+       [](World& world) {
+         const void* at = nullptr;
+         Framed& other = world.create("Other").add<Framed>();
+         other.start_routine(other.small(at, 1000));
+         run_frames(world, 1);
+         other.object().set_active(false);
+         return at;
+       }},
+      {"stopped by destroying its object",
+       [](World& world) {
+         const void* at = nullptr;
+         Framed& other = world.create("Other").add<Framed>();
+         other.start_routine(other.small(at, 1000));
+         world.destroy(other.object());
+         run_frames(world, 1);
+         return at;
+       }},
+      {"dropped with its world",
+       [](World&) {
+         const void* at = nullptr;
+         World other_world;
+         Framed& other = other_world.create("Other").add<Framed>();
+         other.start_routine(other.small(at, 1000));
+         run_frames(other_world, 1);
+         return at;
+       }},
+      {"never started: its owner was inactive",
+       [](World& world) {
+         log::Capture log;
+         const void* at = nullptr;
+         Framed& other = world.create("Other").add<Framed>();
+         other.object().set_active(false);
+         other.start_routine(other.small(at, 1000));
+         return at;
+       }},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    Framed& owner = world.create("Owner").add<Framed>();
+    const void* small_frame = finished_small(world, owner);
+    if (const void* ran_in = c.end(world)) {
+      EXPECT_EQ(ran_in, small_frame) << "it took the frame the finished one left";
+    }
+    const HeapBlocks heap;
+    const void* next = nullptr;
+    owner.start_routine(owner.small(next, 1));
+    EXPECT_EQ(next, small_frame) << "the routine ended early gave its frame back";
+  }
 }
 
 TEST(TimeScale, ZeroStopsFixedStepsWaitsAndDelayedCallsButNotFrames) {
