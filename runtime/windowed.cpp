@@ -93,6 +93,51 @@ struct Window {
   void drawable_size(int& width, int& height) const { SDL_GL_GetDrawableSize(window, &width, &height); }
 };
 
+double seconds(Steady::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Notes the time in the render and after-GUI slots of the world's frame. Systems in one slot run in the
+// order they were added, so stamps added around the scene and UI renderers bracket their passes.
+class PassStamp final : public System {
+ public:
+  explicit PassStamp(World& world) : world_(world) { world_.add_system(*this); }
+  ~PassStamp() override { world_.remove_system(*this); }
+  PassStamp(const PassStamp&) = delete;
+  PassStamp& operator=(const PassStamp&) = delete;
+
+  void render() override { render_at = Steady::now(); }
+  void after_gui() override { after_gui_at = Steady::now(); }
+
+  Steady::time_point render_at;
+  Steady::time_point after_gui_at;
+
+ private:
+  World& world_;
+};
+
+// Real-time play's beat: each frame is due one period after the one before it, not one period after the
+// last one happened to begin, so what a sleep oversleeps and what a frame costs do not add up to a lower
+// rate. A frame that ends more than a period late starts the beat again from then, rather than rushing
+// the next frames out to catch up.
+class FrameBeat {
+ public:
+  explicit FrameBeat(Steady::time_point start) : due_(start) {}
+
+  /// Sleeps until the next frame is due. The period is read every frame: the game may change its rate.
+  void wait(Steady::duration period) {
+    due_ += period;
+    const auto now = Steady::now();
+    if (now > due_ + period)
+      due_ = now;
+    else
+      std::this_thread::sleep_until(due_);
+  }
+
+ private:
+  Steady::time_point due_;
+};
+
 // The error, or empty once written.
 std::string write_png(const std::filesystem::path& path, int width, int height) {
   const std::vector<std::uint8_t> pixels = read_back_buffer(width, height);
@@ -160,15 +205,20 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   Video video;
   Window window(run.width, run.height);
   DesktopOpener opener(world);
+  PassStamp before_scene(world);
   SceneRenderer renderer(world);
+  PassStamp after_scene(world);
   UiRenderer ui(world, window.window, window.context);
+  PassStamp after_ui(world);
   GamePads pads;
   Input input(world);
 
   bool paused = false;
   std::uint64_t frame = 0;
   std::string screenshot_error;
-  auto last = Steady::now();
+  auto frame_start = Steady::now();
+  auto last = frame_start;
+  FrameBeat beat(frame_start);
   while (!stop.load() && (!run.frames || frame < *run.frames)) {
     int points_width = 0, points_height = 0;
     SDL_GetWindowSize(window.window, &points_width, &points_height);
@@ -183,16 +233,33 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     if (run.frames)
       world.step(kCountedFrameSeconds);
     else
-      world.step(std::min(std::chrono::duration<double>(now - last).count(), kMaxPacedFrameSeconds));
+      world.step(std::min(seconds(now - last), kMaxPacedFrameSeconds));
     last = now;
     ++frame;
+    const auto stepped = Steady::now();
 
     // The picture of the last frame is read before it is presented: the back buffer is undefined after.
     if (run.screenshot && frame == *run.frames) screenshot_error = write_png(*run.screenshot, width, height);
+    const auto swap_start = Steady::now();
     SDL_GL_SwapWindow(window.window);
+    const auto swapped = Steady::now();
     // Counted runs (tests, screenshots, the bot) go as fast as the machine draws; only real-time play
     // is held to the frame rate.
-    if (!run.frames) std::this_thread::sleep_until(last + frame_period(world.clock()));
+    if (!run.frames) beat.wait(frame_period(world.clock()));
+    const auto frame_end = Steady::now();
+
+    FrameTimes times;
+    times.events = seconds(now - frame_start);
+    times.scene = seconds(after_scene.render_at - before_scene.render_at);
+    times.ui = seconds(after_ui.after_gui_at - after_scene.after_gui_at);
+    times.update = seconds(stepped - now) - times.scene - times.ui;
+    times.swap = seconds(swapped - swap_start);
+    times.wait = seconds(frame_end - swapped);
+    times.frame = seconds(frame_end - frame_start);
+    times.draw_calls = renderer.draw_calls();
+    times.triangles = renderer.triangles_drawn();
+    frame_start = frame_end;
+    if (run.on_frame) run.on_frame(times);
   }
   world.app_pause(true);
   world.app_quit();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,28 @@ class WindowError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Where one frame of the window went, in seconds of wall time, and what it drew: for benchmarks.
+struct FrameTimes {
+  /// Reading the window's events.
+  double events = 0.0;
+  /// The world's step less its two drawing passes: input, fixed steps and physics, hooks, routines,
+  /// tweens, the game's GUI pass, deferred destruction.
+  double update = 0.0;
+  /// SceneRenderer's pass: the walk of the scene, uploads and draw calls (a GL may draw them later).
+  double scene = 0.0;
+  /// UiRenderer's pass: the HUD laid out, built and drawn with ImGui.
+  double ui = 0.0;
+  /// Presenting the picture; a software GL finishes drawing it here.
+  double swap = 0.0;
+  /// Waiting for the next frame's time (real-time play only).
+  double wait = 0.0;
+  /// From the start of this frame to the start of the next, all of the above and the screenshot.
+  double frame = 0.0;
+  /// SceneRenderer's counts for the frame.
+  int draw_calls = 0;
+  int triangles = 0;
+};
+
 struct WindowedRun {
   /// The window's size in screen points (portrait by default); high-DPI screens get more pixels.
   int width = 540;
@@ -29,13 +52,17 @@ struct WindowedRun {
   std::optional<std::uint64_t> frames;
   /// With `frames`: after the last frame is drawn, its picture is saved here as PNG.
   std::optional<std::filesystem::path> screenshot;
+  /// Told after every frame, its wait included, where the frame's time went; on the window's thread,
+  /// where its own time counts towards the next frame's events.
+  std::function<void(const FrameTimes&)> on_frame;
 };
 
 /// True when SDL's video can start here (a display exists); otherwise false with the reason in `why`.
 bool display_available(std::string& why);
 
 /// Opens the window and steps `world` in it. Real-time play is paced at the clock's target frame rate
-/// (kDefaultFrameRate when it has none) by sleeping, never spinning; a counted run is not paced. Losing focus
+/// (kDefaultFrameRate when it has none) by sleeping, never spinning, on a steady beat: a frame that ends
+/// late shortens the next wait rather than lowering the rate. A counted run is not paced. Losing focus
 /// or being minimised delivers app_pause(true), coming back app_pause(false). Closing the window, raising
 /// `stop` or reaching the frame count leaves with app_pause(true) then app_quit(), as run_headless does.
 /// Throws WindowError when no window or context can be made; std::runtime_error when the screenshot cannot be
