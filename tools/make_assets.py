@@ -289,12 +289,14 @@ def harvester_template(name, colour, columns, rows):
     }}
 
 
-# The collected items, by the names the object pool knows them under.
+# The collected items, by the names the object pool knows them under. Their size is in world units: the
+# pool keeps an item's world pose and size when it lends it to a bin (whose parent is scaled 0.01), so an
+# item half a unit across lies in the bin half a unit across.
 ITEMS = [
-    ("Strawberry", "CollectionStrawberry Animated", "sphere", [0.86, 0.12, 0.16, 1], 50),
-    ("DragonFruit", "CollectionDragonFruit Animated", "sphere", [0.90, 0.20, 0.55, 1], 55),
-    ("Corn", "CollectionCorn Animated", "cylinder", [0.96, 0.84, 0.25, 1], 55),
-    ("Pumpkin", "CollectedPumpkin Animated", "sphere", [0.93, 0.45, 0.05, 1], 70),
+    ("Strawberry", "CollectionStrawberry Animated", "sphere", [0.86, 0.12, 0.16, 1], 0.5),
+    ("DragonFruit", "CollectionDragonFruit Animated", "sphere", [0.90, 0.20, 0.55, 1], 0.55),
+    ("Corn", "CollectionCorn Animated", "cylinder", [0.96, 0.84, 0.25, 1], 0.55),
+    ("Pumpkin", "CollectedPumpkin Animated", "sphere", [0.93, 0.45, 0.05, 1], 0.7),
 ]
 
 
