@@ -11,12 +11,10 @@
 
 namespace fh::game {
 
-thread_local Ref<GameManager> GameManager::instance;
-
 const Register<GameManager> game_manager_type("GameManager");
 
 void GameManager::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
   world().clock().set_target_frame_rate(60);
 }
 

@@ -3,13 +3,12 @@
 // scene reload and the frame rate.
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class GameManager : public Behaviour {
+class GameManager : public Behaviour, public SingleInstance<GameManager> {
  public:
-  static GameManager* Instance() { return instance.get(); }
-
   /// Set once this manager is destroyed (scene reload or the end of the game).
   bool applicationIsQuitting = false;
   /// The stack has been reported full since the last sale.
@@ -28,9 +27,6 @@ class GameManager : public Behaviour {
  protected:
   void on_created() override;
   void on_destroyed() override;
-
- private:
-  static thread_local Ref<GameManager> instance;
 };
 
 }  // namespace fh::game

@@ -23,8 +23,6 @@
 
 namespace fh::game {
 
-thread_local Ref<LevelManager> LevelManager::instance;
-
 const Register<LevelManager> level_manager_type("LevelManager", [](auto& f) {
   f.field("currentLevel", &LevelManager::currentLevel);
   f.field("farmCount", &LevelManager::farmCount);
@@ -49,7 +47,7 @@ int TemplateIndex(int levelIndex, int totalLevels) {
 }
 
 void LevelManager::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 void LevelManager::on_first_frame() {

@@ -8,13 +8,12 @@
 #include "game/flow/game_data.h"
 #include "game/flow/level.h"
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class LevelManager : public Behaviour {
+class LevelManager : public Behaviour, public SingleInstance<LevelManager> {
  public:
-  static LevelManager* Instance() { return instance.get(); }
-
   Ref<Level> currentLevel;
   /// Entry k: the items to sell to complete a level built from template k.
   std::vector<int> farmCount;
@@ -51,8 +50,6 @@ class LevelManager : public Behaviour {
   void on_first_frame() override;
 
  private:
-  static thread_local Ref<LevelManager> instance;
-
   /// A level starts with nothing sold and no completion behind it.
   void ResetLevelProgress();
   /// Reports the level start and counts the attempt, for a new scene and an advance alike.

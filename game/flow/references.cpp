@@ -16,8 +16,6 @@ void swap_cameras(Object& first, Object& second) {
 
 }  // namespace
 
-thread_local Ref<References> References::instance;
-
 const Register<References> references_type("References", [](auto& f) {
   f.field("gameCamera", &References::gameCamera);
   f.field("uiCamera", &References::uiCamera);
@@ -30,7 +28,7 @@ const Register<References> references_type("References", [](auto& f) {
 });
 
 void References::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 void References::SwitchCompletionCams() {

@@ -4,14 +4,13 @@
 
 #include "platform/joystick.h"
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 #include "platform/ui.h"
 
 namespace fh::game {
 
-class References : public Behaviour {
+class References : public Behaviour, public SingleInstance<References> {
  public:
-  static References* Instance() { return instance.get(); }
-
   Ref<Object> gameCamera;
   Ref<Object> uiCamera;
   Ref<Object> completionCamera;
@@ -28,9 +27,6 @@ class References : public Behaviour {
 
  protected:
   void on_created() override;
-
- private:
-  static thread_local Ref<References> instance;
 };
 
 }  // namespace fh::game

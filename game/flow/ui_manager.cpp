@@ -2,8 +2,6 @@
 
 namespace fh::game {
 
-thread_local Ref<UIManager> UIManager::instance;
-
 const Register<UIManager> ui_manager_type("UIManager", [](auto& f) {
   f.field("harvesterShopUI", &UIManager::harvesterShopUI);
   f.field("upgradeShopUI", &UIManager::upgradeShopUI);
@@ -12,7 +10,7 @@ const Register<UIManager> ui_manager_type("UIManager", [](auto& f) {
 });
 
 void UIManager::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 }  // namespace fh::game

@@ -2,13 +2,12 @@
 // The four screens of the game scene, switched on and off.
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class UIManager : public Behaviour {
+class UIManager : public Behaviour, public SingleInstance<UIManager> {
  public:
-  static UIManager* Instance() { return instance.get(); }
-
   Ref<Object> harvesterShopUI;
   Ref<Object> upgradeShopUI;
   Ref<Object> winCanvas;
@@ -21,9 +20,6 @@ class UIManager : public Behaviour {
 
  protected:
   void on_created() override;
-
- private:
-  static thread_local Ref<UIManager> instance;
 };
 
 }  // namespace fh::game

@@ -9,8 +9,6 @@
 
 namespace fh::game {
 
-thread_local Ref<HarvesterManager> HarvesterManager::instance;
-
 struct HarvesterManagerFields {
   static void declare(Fields<HarvesterManager>& f) {
     f.field("CollectionCenter", &HarvesterManager::CollectionCenter);
@@ -26,12 +24,12 @@ struct HarvesterManagerFields {
 const Register<HarvesterManager> harvester_manager_type("HarvesterManager", HarvesterManagerFields::declare);
 
 void HarvesterManager::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 void HarvesterManager::on_enabled() {
   // The newest enabled harvester is the current one, even while the one it replaces still exists.
-  instance = this;
+  take_instance();
   harvesterUpgradeData->GetUpgradeData();
   if (ShopManager* shops = ShopManager::Instance(); shops && shops->upgradeShop) {
     shops->upgradeShop->SetSpeedBtnState();
@@ -42,7 +40,7 @@ void HarvesterManager::on_enabled() {
   if (UIManager* ui = UIManager::Instance(); ui && ui->harvesterShopUI && ui->harvesterShopUI->active_self())
     return;
   if (GameplayCamera* camera = GameplayCamera::Instance()) {
-    camera->targetHarvester = &instance->transform();
+    camera->targetHarvester = &Instance()->transform();
     camera->follow = true;
   }
 }

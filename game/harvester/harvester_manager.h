@@ -10,14 +10,16 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class HarvesterManager : public Behaviour {
+class HarvesterManager : public Behaviour, public SingleInstance<HarvesterManager> {
  public:
   /// The current harvester; null when there is none.
-  static HarvesterManager* Instance() { return instance.get(); }
-  static void Instance(HarvesterManager* current) { instance = current; }
+  using SingleInstance<HarvesterManager>::Instance;
+  /// Makes `current` the current harvester.
+  static void Instance(HarvesterManager* current) { set_instance(current); }
 
   Ref<CollectionStack> CollectionCenter;
   Ref<HarvesterController> harvesterController;
@@ -42,7 +44,6 @@ class HarvesterManager : public Behaviour {
 
  private:
   friend struct HarvesterManagerFields;
-  static thread_local Ref<HarvesterManager> instance;
 
   std::vector<Ref<BoxCollider>> boxColliders;
 };

@@ -15,8 +15,6 @@ const Vec3 kSpawnEuler{-90.0f, 0.0f, 0.0f};
 
 }  // namespace
 
-thread_local Ref<EffectsManager> EffectsManager::instance;
-
 struct EffectsManagerFields {
   static void declare(Fields<EffectsManager>& f) {
     f.field("strawberryEffect", &EffectsManager::strawberryEffect);
@@ -33,7 +31,7 @@ struct EffectsManagerFields {
 const Register<EffectsManager> effects_manager_type("EffectsManager", EffectsManagerFields::declare);
 
 void EffectsManager::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 void EffectsManager::PlayConfetti() {

@@ -7,13 +7,12 @@
 
 #include "platform/effects.h"
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class EffectsManager : public Behaviour {
+class EffectsManager : public Behaviour, public SingleInstance<EffectsManager> {
  public:
-  static EffectsManager* Instance() { return instance.get(); }
-
   void PlayConfetti();
   /// Moves the tree effect to `pos` and plays it.
   void PlayTreeEffect(Vec3 pos);
@@ -45,7 +44,6 @@ class EffectsManager : public Behaviour {
  private:
   Ref<ParticleEffect> treeEffect;
   Ref<ParticleEffect> confettiEffect;
-  static thread_local Ref<EffectsManager> instance;
 
   /// A fresh copy of `effect` at `position`, destroyed a second later.
   void Burst(const Template& effect, Vec3 position, const std::optional<Quat>& rotation);

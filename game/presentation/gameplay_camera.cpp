@@ -4,8 +4,6 @@
 
 namespace fh::game {
 
-thread_local Ref<GameplayCamera> GameplayCamera::instance;
-
 const Register<GameplayCamera> gameplay_camera_type("GameplayCamera", [](auto& f) {
   f.field("targetHarvester", &GameplayCamera::targetHarvester);
   f.field("offset", &GameplayCamera::offset);
@@ -20,7 +18,7 @@ const Register<GameplayCamera> gameplay_camera_type("GameplayCamera", [](auto& f
 });
 
 void GameplayCamera::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 void GameplayCamera::on_late_frame() {

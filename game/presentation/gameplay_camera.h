@@ -3,13 +3,12 @@
 // in 0.6 s for the shops.
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class GameplayCamera : public Behaviour {
+class GameplayCamera : public Behaviour, public SingleInstance<GameplayCamera> {
  public:
-  static GameplayCamera* Instance() { return instance.get(); }
-
   Ref<Transform> targetHarvester;
   /// Camera position relative to the harvester's.
   Vec3 offset{0.0f};
@@ -34,9 +33,6 @@ class GameplayCamera : public Behaviour {
  protected:
   void on_created() override;
   void on_late_frame() override;
-
- private:
-  static thread_local Ref<GameplayCamera> instance;
 };
 
 }  // namespace fh::game

@@ -15,8 +15,6 @@ constexpr float kBarSeconds = 1.0f;
 
 }  // namespace
 
-thread_local Ref<HUD> HUD::instance;
-
 const Register<HUD> hud_type("HUD", [](auto& f) {
   f.field("coins", &HUD::coins);
   f.field("gems", &HUD::gems);
@@ -29,7 +27,7 @@ const Register<HUD> hud_type("HUD", [](auto& f) {
 });
 
 void HUD::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 void HUD::on_first_frame() {

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 #include "platform/ui.h"
 
 namespace fh::game {
 
-class HUD : public Behaviour {
+class HUD : public Behaviour, public SingleInstance<HUD> {
  public:
-  static HUD* Instance() { return instance.get(); }
-
   Ref<Label> coins;
   Ref<Label> gems;
   Ref<Image> levelProgress;
@@ -44,8 +43,6 @@ class HUD : public Behaviour {
   void on_first_frame() override;
 
  private:
-  static thread_local Ref<HUD> instance;
-
   void ShowBalances();
 };
 

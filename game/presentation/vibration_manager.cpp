@@ -9,12 +9,10 @@ constexpr float kLightWait = 0.05f;
 
 }  // namespace
 
-thread_local Ref<VibrationManager> VibrationManager::instance;
-
 const Register<VibrationManager> vibration_manager_type("VibrationManager");
 
 void VibrationManager::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 void VibrationManager::PlayLight() {

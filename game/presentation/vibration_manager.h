@@ -4,13 +4,12 @@
 
 #include "platform/haptics.h"
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class VibrationManager : public Behaviour {
+class VibrationManager : public Behaviour, public SingleInstance<VibrationManager> {
  public:
-  static VibrationManager* Instance() { return instance.get(); }
-
   /// Two light pulses 0.05 s apart, when vibration is on.
   void PlayLight();
   /// A light then a medium pulse `delay` seconds apart, when vibration is on.
@@ -20,7 +19,6 @@ class VibrationManager : public Behaviour {
   void on_created() override;
 
  private:
-  static thread_local Ref<VibrationManager> instance;
   /// The wait of the pattern started most recently; a running pattern waits on whatever it holds.
   float delay = 0.0f;
   bool isPlayingHaptics = false;

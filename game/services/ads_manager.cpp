@@ -14,7 +14,6 @@ constexpr const char* kAdSdk = "admob";
 
 }  // namespace
 
-thread_local Ref<AdsManager> AdsManager::instance;
 std::atomic<bool> AdsManager::callbackCalled{false};
 
 const Register<AdsManager> ads_manager_type("AdsManager", [](auto& f) {
@@ -35,11 +34,10 @@ GameAnalytics& AdsManager::analytics() const {
 }
 
 void AdsManager::on_created() {
-  if (!instance) {
-    instance = this;
+  if (claim_instance()) {
     // A new game: nothing is pending yet, whatever an earlier world left in the shared flag.
     callbackCalled = false;
-  } else if (instance.get() != this) {
+  } else {
     world().destroy(object());
   }
   object().keep_on_load();

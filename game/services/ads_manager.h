@@ -19,6 +19,7 @@
 
 #include "platform/ads.h"
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh {
 class GameAnalytics;
@@ -26,7 +27,7 @@ class GameAnalytics;
 
 namespace fh::game {
 
-class AdsManager : public Behaviour {
+class AdsManager : public Behaviour, public SingleInstance<AdsManager> {
  public:
   /// The app's identifier at the ad network; only logged. The scene sets it.
   std::string appId;
@@ -39,10 +40,7 @@ class AdsManager : public Behaviour {
   std::shared_ptr<BannerView> bannerView;
   std::shared_ptr<RewardedAd> rewardBasedVideo;
 
-  static AdsManager* Instance() { return instance.get(); }
-
  private:
-  static thread_local Ref<AdsManager> instance;
   /// A level advance is pending. Set on the ad network's thread, read and cleared on the main thread.
   /// One flag for the process: it is cleared whenever a manager registers, so a flag a finished world
   /// left set does not carry into the next one.

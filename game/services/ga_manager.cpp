@@ -4,15 +4,10 @@
 
 namespace fh::game {
 
-thread_local Ref<GAManager> GAManager::instance;
-
 const Register<GAManager> ga_manager_type("GAManager");
 
 void GAManager::on_created() {
-  if (!instance)
-    instance = this;
-  else
-    world().destroy(object());
+  if (!claim_instance()) world().destroy(object());
   world().service<GameAnalytics>().initialize();
 }
 

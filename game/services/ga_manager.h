@@ -2,18 +2,14 @@
 // Starts the game analytics service; one per scene, a second destroys itself.
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
-class GAManager : public Behaviour {
+class GAManager : public Behaviour, public SingleInstance<GAManager> {
  public:
-  static GAManager* Instance() { return instance.get(); }
-
  protected:
   void on_created() override;
-
- private:
-  static thread_local Ref<GAManager> instance;
 };
 
 }  // namespace fh::game

@@ -46,8 +46,6 @@ void AimCameraAtCurrent() {
 
 }  // namespace
 
-thread_local Ref<HarvesterShop> HarvesterShop::instance;
-
 const Register<HarvesterShop> harvester_shop_type("HarvesterShop", [](auto& f) {
   f.field("harvesterShopIn", &HarvesterShop::harvesterShopIn);
   f.field("harvesterShopOut", &HarvesterShop::harvesterShopOut);
@@ -59,7 +57,7 @@ const Register<HarvesterShop> harvester_shop_type("HarvesterShop", [](auto& f) {
 
 void HarvesterShop::on_created() {
   // The shops take the registration whether or not one is registered already.
-  instance = this;
+  take_instance();
 }
 
 void HarvesterShop::CheckBtnStates() {

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 #include "platform/ui.h"
 
 namespace fh::game {
 
-class HarvesterShop : public Behaviour {
+class HarvesterShop : public Behaviour, public SingleInstance<HarvesterShop> {
  public:
-  static HarvesterShop* Instance() { return instance.get(); }
-
   /// Where the harvester parks inside the shop, and where it drives to on leaving; both travel with the
   /// deck from field to field.
   Ref<Transform> harvesterShopIn;
@@ -62,8 +61,6 @@ class HarvesterShop : public Behaviour {
   void on_created() override;
 
  private:
-  static thread_local Ref<HarvesterShop> instance;
-
   /// A new copy of `tpl` where the shop's harvester stands; it becomes `newHarvester` and the current one.
   void PlaceHarvester(const Template& tpl);
 };

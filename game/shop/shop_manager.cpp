@@ -5,15 +5,13 @@
 
 namespace fh::game {
 
-thread_local Ref<ShopManager> ShopManager::instance;
-
 const Register<ShopManager> shop_manager_type("ShopManager", [](auto& f) {
   f.field("harvesterShop", &ShopManager::harvesterShop);
   f.field("upgradeShop", &ShopManager::upgradeShop);
 });
 
 void ShopManager::on_created() {
-  if (!instance) instance = this;
+  claim_instance();
 }
 
 }  // namespace fh::game

@@ -2,24 +2,20 @@
 // Where the shop zones, the harvester and the start-up reach the two shops.
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 
 namespace fh::game {
 
 class HarvesterShop;
 class UpgradeShop;
 
-class ShopManager : public Behaviour {
+class ShopManager : public Behaviour, public SingleInstance<ShopManager> {
  public:
-  static ShopManager* Instance() { return instance.get(); }
-
   Ref<HarvesterShop> harvesterShop;
   Ref<UpgradeShop> upgradeShop;
 
  protected:
   void on_created() override;
-
- private:
-  static thread_local Ref<ShopManager> instance;
 };
 
 }  // namespace fh::game

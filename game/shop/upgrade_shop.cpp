@@ -47,8 +47,6 @@ void Celebrate(void (EffectsManager::*effect)(), std::string_view claimEvent) {
 
 }  // namespace
 
-thread_local Ref<UpgradeShop> UpgradeShop::instance;
-
 const Register<UpgradeShop> upgrade_shop_type("UpgradeShop", [](auto& f) {
   f.field("upgradeShopIn", &UpgradeShop::upgradeShopIn);
   f.field("upgradeShopOut", &UpgradeShop::upgradeShopOut);
@@ -58,7 +56,7 @@ const Register<UpgradeShop> upgrade_shop_type("UpgradeShop", [](auto& f) {
 
 void UpgradeShop::on_created() {
   // The shops take the registration whether or not one is registered already.
-  instance = this;
+  take_instance();
 }
 
 void UpgradeShop::on_first_frame() {

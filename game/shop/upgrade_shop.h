@@ -3,14 +3,13 @@
 // and the way back out to the field.
 
 #include "platform/scene.h"
+#include "platform/single_instance.h"
 #include "platform/ui.h"
 
 namespace fh::game {
 
-class UpgradeShop : public Behaviour {
+class UpgradeShop : public Behaviour, public SingleInstance<UpgradeShop> {
  public:
-  static UpgradeShop* Instance() { return instance.get(); }
-
   /// Where the harvester parks inside the shop, and where it drives to on leaving; both travel with the
   /// deck from field to field.
   Ref<Transform> upgradeShopIn;
@@ -40,9 +39,6 @@ class UpgradeShop : public Behaviour {
  protected:
   void on_created() override;
   void on_first_frame() override;
-
- private:
-  static thread_local Ref<UpgradeShop> instance;
 };
 
 }  // namespace fh::game
