@@ -1,12 +1,14 @@
 #pragma once
 // Scene objects and the components they carry.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/recycler.h"
 #include "platform/ref.h"
 #include "platform/transform.h"
 
@@ -23,6 +25,10 @@ class World;
 class Component : public Live {
  public:
   virtual ~Component();
+  // Components come and go while the game plays (a body for each landing item, a burst for each cut):
+  // their memory is recycled (platform/recycler.h). The virtual destructor hands delete the real size.
+  static void* operator new(std::size_t size) { return recycler::allocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { recycler::release(block, size); }
 
   Object& object() const { return *object_; }
   Transform& transform() const;
@@ -80,6 +86,9 @@ class Component : public Live {
 class Object : public Live {
  public:
   ~Object();
+  // Recycled as components are.
+  static void* operator new(std::size_t size) { return recycler::allocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { recycler::release(block, size); }
 
   World& world() const { return *world_; }
   Transform& transform() { return transform_; }

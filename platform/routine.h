@@ -17,7 +17,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/routine_frames.h"
+#include "platform/recycler.h"
 
 namespace fh {
 
@@ -35,10 +35,10 @@ class [[nodiscard("a routine does nothing until it is started")]] Routine {
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
-    // Frames are recycled rather than taken from the heap at each call (platform/routine_frames.h).
-    static void* operator new(std::size_t size) { return routine_frames::allocate(size); }
+    // Frames are recycled rather than taken from the heap at each call (platform/recycler.h).
+    static void* operator new(std::size_t size) { return recycler::allocate(size); }
     static void operator delete(void* frame, std::size_t size) noexcept {
-      routine_frames::release(frame, size);
+      recycler::release(frame, size);
     }
   };
   using Handle = std::coroutine_handle<promise_type>;

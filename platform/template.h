@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/math.h"
@@ -49,6 +50,9 @@ class Template {
   static Node parse_node(const Json& j, ParseContext& ctx);
   static bool has_child(const Node& root, const std::string& path);
   Object& build(World& world, const Spawn& spawn) const;
+  /// The copy of one node and its subtree, inactive; the components that have fields to fill are listed.
+  using Filled = std::vector<std::pair<const ComponentSpec*, Component*>>;
+  static Object& build_node(World& world, const Node& node, Transform* parent, Filled& filled);
 
   std::string path_;
   Node root_;

@@ -11,10 +11,11 @@
 namespace fh {
 
 void ParticleEffect::on_created() {
-  const std::string where = "ParticleEffect on '" + object().path() + "': ";
+  // Made only for a message: a burst per cut crop passes through here.
+  auto where = [this] { return "ParticleEffect on '" + object().path() + "': "; };
   auto mend = [&](const char* field, float& value, float least) {
     if (std::isfinite(value) && value >= least) return;
-    log::error(where + field + " " + log::number(value) + " must be a number of at least " +
+    log::error(where() + field + " " + log::number(value) + " must be a number of at least " +
                log::number(least) + "; using " + log::number(least));
     value = least;
   };
@@ -23,11 +24,11 @@ void ParticleEffect::on_created() {
   mend("size", size, 0.0f);
   mend("angle", angle, 0.0f);
   if (!std::isfinite(gravity)) {
-    log::error(where + "gravity must be a number; using 0");
+    log::error(where() + "gravity must be a number; using 0");
     gravity = 0.0f;
   }
   if (count < 0) {
-    log::error(where + "count " + std::to_string(count) + " must not be negative; using 0");
+    log::error(where() + "count " + std::to_string(count) + " must not be negative; using 0");
     count = 0;
   }
 }

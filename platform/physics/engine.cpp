@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scratch.h"
 #include "platform/world.h"
 
 namespace fh::physics_detail {
@@ -104,9 +105,10 @@ void Engine::add_body(RigidBody& rb) {
 void Engine::remove_body(RigidBody& rb, bool rebind_members) {
   Body* b = rb.body_;
   if (!b) return;
-  std::vector<Shape*> members = b->parts;
-  members.insert(members.end(), b->riders.begin(), b->riders.end());
-  for (Shape* s : members) unbind(*s);
+  Scratch<Shape*> members(walked_shapes);
+  members.items.assign(b->parts.begin(), b->parts.end());
+  members.items.insert(members.items.end(), b->riders.begin(), b->riders.end());
+  for (Shape* s : members.items) unbind(*s);
   rb.velocity_ = to_vec(b->object->getLinearVelocity());
   dynamics.removeRigidBody(b->object.get());
   rb.body_ = nullptr;
@@ -115,7 +117,7 @@ void Engine::remove_body(RigidBody& rb, bool rebind_members) {
   bodies[at]->index = at;
   bodies.pop_back();
   if (rebind_members)
-    for (Shape* s : members) bind(*s, body_for(*s->collider));
+    for (Shape* s : members.items) bind(*s, body_for(*s->collider));
 }
 
 Body* Engine::body_for(const Collider& c) const {

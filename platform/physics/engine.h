@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/physics/static_grid.h"
+#include "platform/recycler.h"
 
 namespace fh::physics_detail {
 
@@ -71,6 +72,10 @@ enum class Geometry { Box, Sphere };
 /// A collider taking part in physics. While static it watches its transform, and a change puts it on
 /// the engine's list of statics to look at in the next step; a still one is never looked at.
 struct Shape final : TransformWatcher {
+  // One per collider that joins, so one per landing item: recycled (platform/recycler.h).
+  static void* operator new(std::size_t size) { return recycler::allocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { recycler::release(block, size); }
+
   Engine* engine = nullptr;
   Collider* collider = nullptr;
   std::uint32_t id = 0;   // order of joining: stable pair keys and report order
@@ -98,6 +103,9 @@ struct Shape final : TransformWatcher {
 };
 
 struct Body {
+  static void* operator new(std::size_t size) { return recycler::allocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { recycler::release(block, size); }
+
   Engine* engine = nullptr;
   RigidBody* rigid = nullptr;
   std::size_t index = 0;  // place in Engine::bodies

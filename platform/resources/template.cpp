@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/scratch.h"
 #include "platform/world.h"
 
 namespace fh {
@@ -117,42 +118,50 @@ std::shared_ptr<const Template> Template::parse(std::string path, const Json& tr
   return tpl;
 }
 
+Object& Template::build_node(World& world, const Node& node, Transform* parent, Filled& filled) {
+  Object& o = world.make_object(node.name);
+  o.tag_ = node.tag;
+  o.layer_ = node.layer;
+  o.static_ = node.is_static;
+  o.active_self_ = node.active;
+  o.transform_.local_position_ = node.position;
+  o.transform_.local_rotation_ = node.rotation;
+  o.transform_.local_scale_ = node.scale;
+  o.transform_.parent_ = parent;
+  if (parent) parent->children_.push_back(&o.transform_);
+  o.components_.reserve(node.components.size());
+  for (const ComponentSpec& spec : node.components) {
+    std::unique_ptr<Component> made = spec.type->make_component();
+    made->enabled_ = spec.enabled;
+    Component& c = o.attach(std::move(made));  // the copy is inactive: no hooks yet
+    if (spec.fill) filled.emplace_back(&spec, &c);
+  }
+  o.transform_.children_.reserve(node.children.size());
+  for (const Node& child : node.children) build_node(world, child, &o.transform_, filled);
+  return o;
+}
+
 Object& Template::build(World& world, const Spawn& spawn) const {
-  std::vector<std::pair<const ComponentSpec*, Component*>> filled;
-  std::function<Object&(const Node&, Transform*)> make = [&](const Node& node, Transform* parent) -> Object& {
-    Object& o = world.make_object(node.name);
-    o.tag_ = node.tag;
-    o.layer_ = node.layer;
-    o.static_ = node.is_static;
-    o.active_self_ = node.active;
-    o.transform_.local_position_ = node.position;
-    o.transform_.local_rotation_ = node.rotation;
-    o.transform_.local_scale_ = node.scale;
-    o.transform_.parent_ = parent;
-    if (parent) parent->children_.push_back(&o.transform_);
-    for (const ComponentSpec& spec : node.components) {
-      std::unique_ptr<Component> made = spec.type->make_component();
-      made->enabled_ = spec.enabled;
-      Component& c = o.attach(std::move(made));  // the copy is inactive: no hooks yet
-      if (spec.fill) filled.emplace_back(&spec, &c);
-    }
-    for (const Node& child : node.children) make(child, &o.transform_);
-    return o;
-  };
+  Object* root = nullptr;
+  {
+    // Templates are built every few frames of play (a burst per cut crop): the list of components to
+    // fill keeps its storage from one build to the next. Each thread builds its own world's copies.
+    static thread_local Filled spare;
+    Scratch<std::pair<const ComponentSpec*, Component*>> filled(spare);
 
-  // The root stays inactive until every field is filled, so hooks see a complete copy.
-  Object& root = make(root_, nullptr);
-  root.active_self_ = false;
-  root.transform_.parent_ = spawn.parent;
-  (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root.transform_);
-  if (spawn.position) root.transform_.set_position(*spawn.position);
-  if (spawn.rotation) root.transform_.set_rotation(*spawn.rotation);
+    // The root stays inactive until every field is filled, so hooks see a complete copy.
+    root = &build_node(world, root_, nullptr, filled.items);
+    root->active_self_ = false;
+    root->transform_.parent_ = spawn.parent;
+    (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root->transform_);
+    if (spawn.position) root->transform_.set_position(*spawn.position);
+    if (spawn.rotation) root->transform_.set_rotation(*spawn.rotation);
 
-  const Resolver resolver(&root, &world.resources());
-  for (auto [spec, component] : filled) spec->fill(spec->type->component_self(component), resolver);
-
-  root.set_active(spawn.active.value_or(root_.active));
-  return root;
+    const Resolver resolver(root, &world.resources());
+    for (auto [spec, component] : filled.items) spec->fill(spec->type->component_self(component), resolver);
+  }
+  root->set_active(spawn.active.value_or(root_.active));
+  return *root;
 }
 
 Object& World::instantiate(const Template& tpl, const Spawn& spawn) {

@@ -1,4 +1,4 @@
-#include "platform/routine_frames.h"
+#include "platform/recycler.h"
 
 #include <array>
 #include <mutex>
@@ -8,25 +8,25 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace fh::routine_frames {
+namespace fh::recycler {
 namespace {
 
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kClasses = kLargest / kStep;
 static_assert(kLargest % kStep == 0);
 
-// A free frame's first bytes hold the next free frame of its class.
-struct FreeFrame {
-  FreeFrame* next;
+// A free block's first bytes hold the next free block of its class.
+struct FreeBlock {
+  FreeBlock* next;
 };
-static_assert(sizeof(FreeFrame) <= kStep);
+static_assert(sizeof(FreeBlock) <= kStep);
 
 struct Lists {
   std::mutex mutex;
-  std::array<FreeFrame*, kClasses> heads{};
+  std::array<FreeBlock*, kClasses> heads{};
 };
 
-// Made once and never destroyed: a world torn down by a static destructor still gives its frames back.
+// Made once and never destroyed: a world torn down by a static destructor still gives its blocks back.
 Lists& lists() {
   alignas(Lists) static unsigned char storage[sizeof(Lists)];
   static Lists* made = new (storage) Lists();
@@ -38,7 +38,7 @@ std::size_t class_of(std::size_t size) {
   return size == 0 ? 0 : (size - 1) / kStep;
 }
 
-// Under AddressSanitizer a frame waiting on its list is poisoned, so that a routine used after its end
+// Under AddressSanitizer a block waiting on its list is poisoned, so that a thing used after its end
 // is still caught even though its memory never goes back to the heap.
 void poison(void* block, std::size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -64,26 +64,26 @@ void* allocate(std::size_t size) {
   Lists& l = lists();
   {
     const std::lock_guard lock(l.mutex);
-    if (FreeFrame* frame = l.heads[c]) {
-      unpoison(frame, (c + 1) * kStep);
-      l.heads[c] = frame->next;
-      return frame;
+    if (FreeBlock* block = l.heads[c]) {
+      unpoison(block, (c + 1) * kStep);
+      l.heads[c] = block->next;
+      return block;
     }
   }
   return ::operator new((c + 1) * kStep);
 }
 
-void release(void* frame, std::size_t size) noexcept {
-  if (!frame) return;
+void release(void* block, std::size_t size) noexcept {
+  if (!block) return;
   if (size > kLargest) {
-    ::operator delete(frame);
+    ::operator delete(block);
     return;
   }
   const std::size_t c = class_of(size);
   Lists& l = lists();
   const std::lock_guard lock(l.mutex);
-  l.heads[c] = ::new (frame) FreeFrame{l.heads[c]};
-  poison(frame, (c + 1) * kStep);
+  l.heads[c] = ::new (block) FreeBlock{l.heads[c]};
+  poison(block, (c + 1) * kStep);
 }
 
-}  // namespace fh::routine_frames
+}  // namespace fh::recycler
