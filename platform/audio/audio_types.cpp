@@ -23,7 +23,10 @@ struct Codec<WavData> {
     return [path, file = ctx.file(), place = ctx.place()](WavData& out, const Resolver& r) {
       const std::filesystem::path wav_file = r.resources().root() / path;
       std::ifstream in(wav_file, std::ios::binary);
-      if (!in) throw AssetError(file, place, "the WAV file '" + path + "' cannot be read");
+      // A folder opens like a file here, and the first read of it throws.
+      std::error_code unreadable;
+      if (!in || !std::filesystem::is_regular_file(wav_file, unreadable))
+        throw AssetError(file, place, "the WAV file '" + path + "' cannot be read");
       const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                             std::istreambuf_iterator<char>()};
       try {

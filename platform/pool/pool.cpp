@@ -8,6 +8,13 @@
 #include "platform/world.h"
 
 namespace fh {
+namespace {
+
+// Far beyond any pool a level fills (ours hold a few dozen): a size past it is a slip of the author's,
+// which would otherwise ask for memory and time without end before the first frame.
+constexpr int kMostCopies = 1000;
+
+}  // namespace
 
 ObjectPool* ObjectPool::instance() {
   World* world = World::current_or_null();
@@ -38,8 +45,12 @@ void ObjectPool::on_created() {
     }
     if (entry.size < 0)
       log::warning(place + " ('" + entry.name + "'): size " + std::to_string(entry.size) + " taken as 0");
-    stock.copies.reserve(static_cast<std::size_t>(std::max(entry.size, 0)));
-    for (int n = 0; n < entry.size; ++n) make_copy(stock);
+    if (entry.size > kMostCopies)
+      log::error(place + " ('" + entry.name + "'): size " + std::to_string(entry.size) + " taken as " +
+                 std::to_string(kMostCopies));
+    const int size = std::clamp(entry.size, 0, kMostCopies);
+    stock.copies.reserve(static_cast<std::size_t>(size));
+    for (int n = 0; n < size; ++n) make_copy(stock);
   }
 }
 
