@@ -11,7 +11,7 @@
 
 namespace fh::app {
 
-enum class Command { Play, Prefs };
+enum class Command { Play, Prefs, Report };
 
 struct Options {
   Command command = Command::Play;
@@ -43,6 +43,8 @@ struct Options {
   std::string privacy_policy{Application::kDefaultPrivacyPolicy};
   /// The frame-rate readouts stay out of sight.
   bool hide_fps = false;
+  /// `report --out`: the HTML page to write; none prints the report as text.
+  std::optional<std::filesystem::path> report_page;
 };
 
 /// The options, or the exit code when the command line settles the run by itself: --help (0), or a

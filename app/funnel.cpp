@@ -1,0 +1,267 @@
+#include "app/funnel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/report_format.h"
+#include "game/services/analytics_events.h"
+
+namespace fh::app {
+namespace {
+
+namespace events = game::events;
+
+// The first run of digits in `name` as a number, or -1: the level or catalogue place of a numbered
+// design event. The caller checks the whole name against the game's own spelling of it.
+int number_in(std::string_view name) {
+  const auto first = name.find_first_of("0123456789");
+  if (first == std::string_view::npos) return -1;
+  int value = -1;
+  const auto [end, error] = std::from_chars(name.data() + first, name.data() + name.size(), value);
+  return error == std::errc{} ? value : -1;
+}
+
+// A play of one level: from its start to the session's next start.
+struct Play {
+  int level = 0;
+  double started_at = 0.0;
+  bool sold = false;
+  bool completed = false;
+};
+
+class Tally {
+ public:
+  void session(const std::vector<const JournalEntry*>& lines);
+  Figures figures(const Journal& journal);
+
+ private:
+  void design(const std::string& name);
+  void ad(const nlohmann::json& args);
+  void level_start(const JournalEntry& line, SessionFigures& session);
+  void level_complete(const JournalEntry& line, SessionFigures& session);
+  LevelFigures& level(int number) {
+    LevelFigures& figures = levels_[number];
+    figures.level = number;
+    return figures;
+  }
+  AdFigures& ads(AdKind kind) { return ads_[static_cast<std::size_t>(kind)]; }
+  PurchaseFigures& harvester(int place) {
+    PurchaseFigures& figures = harvesters_[place];
+    figures.kind = "harvester " + std::to_string(place);
+    return figures;
+  }
+
+  std::optional<Play> play_;
+  std::vector<SessionFigures> sessions_;
+  std::map<int, LevelFigures> levels_;
+  std::array<AdFigures, kAdKinds> ads_{AdFigures{AdKind::Interstitial}, AdFigures{AdKind::Rewarded}};
+  PurchaseFigures speed_{"speed upgrade"}, spike_{"spike upgrade"};
+  std::map<int, PurchaseFigures> harvesters_;
+  int harvester_shop_visits_ = 0, upgrade_shop_visits_ = 0;
+  int completions_unmatched_ = 0, sales_unmatched_ = 0;
+};
+
+void Tally::session(const std::vector<const JournalEntry*>& lines) {
+  SessionFigures session;
+  session.id = lines.front()->session;
+  session.started = lines.front()->wall_time;
+  session.lines = lines.size();
+  session.missing = lines.back()->sequence - lines.size();
+  session.game_time = lines.back()->game_time;
+  play_.reset();
+  for (const JournalEntry* line : lines) {
+    if (line->service == "publisher" && line->event == "level_start") {
+      level_start(*line, session);
+    } else if (line->service == "publisher" && line->event == "level_complete") {
+      level_complete(*line, session);
+    } else if (line->service == "game_analytics" && line->event == "design") {
+      const std::string& name = line->args["name"].get_ref<const std::string&>();
+      const int n = number_in(name);
+      if (n >= 1 && name == events::LevelSell(n)) {
+        ++level(n).sales;
+        if (play_ && play_->level == n) {
+          if (!play_->sold) ++level(n).sold;
+          play_->sold = true;
+        } else {
+          ++sales_unmatched_;
+        }
+      } else {
+        design(name);
+      }
+    } else if (line->service == "game_analytics" && line->event == "ad") {
+      ad(line->args);
+    }
+  }
+  sessions_.push_back(std::move(session));
+}
+
+void Tally::level_start(const JournalEntry& line, SessionFigures& session) {
+  const int n = line.args["level"].get<int>();
+  ++level(n).started;
+  ++session.levels_started;
+  play_ = Play{n, line.game_time};
+}
+
+void Tally::level_complete(const JournalEntry& line, SessionFigures& session) {
+  const int n = line.args["level"].get<int>();
+  const int attempt = line.args["attempt"].get<int>();
+  LevelFigures& figures = level(n);
+  ++figures.completed;
+  ++session.levels_completed;
+  figures.least_attempt = std::min(figures.least_attempt.value_or(attempt), attempt);
+  figures.most_attempt = std::max(figures.most_attempt.value_or(attempt), attempt);
+  if (play_ && play_->level == n && !play_->completed) {
+    figures.times.push_back(line.game_time - play_->started_at);
+    play_->completed = true;
+  } else {
+    ++completions_unmatched_;
+  }
+}
+
+void Tally::design(const std::string& name) {
+  if (name == events::InterstitialRequest)
+    ++ads(AdKind::Interstitial).requests;
+  else if (name == events::RewardedRequest)
+    ++ads(AdKind::Rewarded).requests;
+  else if (name == events::InterstitialNoInventory)
+    ++ads(AdKind::Interstitial).no_fill;
+  else if (name == events::RewardedNoInventory)
+    ++ads(AdKind::Rewarded).no_fill;
+  else if (name == events::InterstitialShow)
+    ++ads(AdKind::Interstitial).show_asked;
+  else if (name == events::RewardedShow)
+    ++ads(AdKind::Rewarded).show_asked;
+  else if (name == events::ShopMenuEntered)
+    ++harvester_shop_visits_;
+  else if (name == events::UpgradeMenuEntered)
+    ++upgrade_shop_visits_;
+  else if (name == events::SpeedUpgradeClick)
+    ++speed_.tried;
+  else if (name == events::SpeedUpgradeClaim)
+    ++speed_.bought;
+  else if (name == events::SpikeUpgradeClick)
+    ++spike_.tried;
+  else if (name == events::SpikeUpgradeClaimed)
+    ++spike_.bought;
+  else if (const int i = number_in(name); i >= 0 && name == events::HarvesterClick(i))
+    ++harvester(i).tried;
+  else if (i >= 0 && name == events::HarvesterClaimed(i))
+    ++harvester(i).bought;
+}
+
+// The ad network's own reports; the journal checked their action and type on reading.
+void Tally::ad(const nlohmann::json& args) {
+  const std::string& action = args["action"].get_ref<const std::string&>();
+  AdFigures& figures =
+      ads(args["ad_type"].get_ref<const std::string&>() == "interstitial" ? AdKind::Interstitial
+                                                                          : AdKind::Rewarded);
+  if (action == "loaded")
+    ++figures.filled;
+  else if (action == "show")
+    ++figures.shown;
+  else if (action == "failed_show")
+    ++figures.failed;
+  else if (action == "reward_received")
+    ++figures.rewarded;
+}
+
+std::string lines_text(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
+Figures Tally::figures(const Journal& journal) {
+  Figures f;
+  f.lines_read = journal.lines;
+  f.lines_skipped = journal.skipped.size();
+  f.sessions = std::move(sessions_);
+  for (auto& [number, level] : levels_) {
+    level.median_time = median(level.times);
+    if (!level.times.empty()) level.max_time = *std::max_element(level.times.begin(), level.times.end());
+    f.levels.push_back(std::move(level));
+  }
+  f.ads = ads_;
+  f.harvester_shop_visits = harvester_shop_visits_;
+  f.upgrade_shop_visits = upgrade_shop_visits_;
+  f.purchases = {speed_, spike_};
+  for (auto& [place, purchase] : harvesters_) f.purchases.push_back(std::move(purchase));
+
+  auto& notes = f.notes;
+  if (f.lines_skipped > 0)
+    notes.push_back(lines_text(f.lines_skipped) + " of the journal's " + std::to_string(f.lines_read) +
+                    " could not be read as the game's and are left out; each is named with the reason.");
+  for (const SessionFigures& s : f.sessions)
+    if (s.missing > 0)
+      notes.push_back("Session " + short_session(s.id) + " lacks " + lines_text(s.missing) +
+                      " (sequence numbers no line read carries): its figures may fall short.");
+  if (completions_unmatched_ > 0)
+    notes.push_back("Completions with no start of their level before them in their session: " +
+                    std::to_string(completions_unmatched_) +
+                    ". They count as completed, but their time is "
+                    "not known.");
+  if (sales_unmatched_ > 0)
+    notes.push_back(
+        "Sales naming a level that was not being played at the time: " + std::to_string(sales_unmatched_) +
+        ". They count in that level's sales but mark no play of it as sold.");
+  notes.push_back(
+      "A play runs from a level's start to the next start in its session. It counts as sold when a sale "
+      "naming its level is made in it, and its time is the game time from its start to its completion.");
+  notes.push_back(
+      "Attempts are the game's own count for the profile, as sent with each completion; earlier attempts "
+      "may lie before this journal began.");
+  notes.push_back(
+      "Ad requests count every time the game asked for a load; it asks again when it finds none loaded, "
+      "also while a load is on its way, so requests can outnumber fills and no-fills together. \"Show "
+      "asked\" counts every time the game wanted to show an ad, loaded or not; \"shown\" the ads that "
+      "opened.");
+  notes.push_back(
+      "Coins spent are not shown: the journal says what was bought, never its price nor the balance.");
+  notes.push_back("Harvesters are named by their place in the shop's catalogue, as the journal names them.");
+  notes.push_back(
+      "A session's game time is the game time of its last line; anything after it wrote nothing.");
+  return f;
+}
+
+}  // namespace
+
+const char* ad_kind_name(AdKind kind) {
+  return kind == AdKind::Interstitial ? "interstitial" : "rewarded video";
+}
+
+std::optional<double> median(std::vector<double> values) {
+  if (values.empty()) return std::nullopt;
+  const std::size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+  const double upper = values[middle];
+  if (values.size() % 2 == 1) return upper;
+  const double lower =
+      *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+  return (lower + upper) / 2.0;
+}
+
+Figures work_out_figures(const Journal& journal) {
+  // A data dir's journal holds one session after another, or interleaved if two runs shared it; each is
+  // read in its own order.
+  std::unordered_map<std::string, std::vector<const JournalEntry*>> by_session;
+  for (const JournalEntry& entry : journal.entries) by_session[entry.session].push_back(&entry);
+  std::vector<std::vector<const JournalEntry*>*> sessions;
+  for (auto& [id, lines] : by_session) {
+    std::sort(lines.begin(), lines.end(),
+              [](const JournalEntry* a, const JournalEntry* b) { return a->sequence < b->sequence; });
+    sessions.push_back(&lines);
+  }
+  // Told in the order they started, so the figures (and the order of a level's times) are the same
+  // on every reading.
+  std::sort(sessions.begin(), sessions.end(), [](const auto* a, const auto* b) {
+    const JournalEntry& x = *a->front();
+    const JournalEntry& y = *b->front();
+    return x.wall_time != y.wall_time ? x.wall_time < y.wall_time : x.session < y.session;
+  });
+  Tally tally;
+  for (const auto* lines : sessions) tally.session(*lines);
+  return tally.figures(journal);
+}
+
+}  // namespace fh::app
