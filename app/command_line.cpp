@@ -1,12 +1,14 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "app/asset_dir.h"
 #include "platform/app.h"
 
 namespace fh::app {
@@ -79,7 +81,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
 
   Options options;
   std::string data_dir;
-  std::string assets = FIELDHOP_ASSETS_DIR;
+  std::string assets = default_assets_dir().string();
 
   auto* headless = cli.add_flag("--headless", options.headless,
                                 "Run without a window (without a display every run is headless)");
@@ -169,16 +171,30 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                         ->type_name("DIR")
                         ->check(CLI::Validator(check_assets, ""));
 
+  // The subcommands only read the profile; a flag that steers play there is a mistake worth pointing out.
+  const std::array play_only{headless, window,  shot,     frames,  seed,   social_cover, autoplay, levels,
+                             fill,     latency, failures, package, policy, hide_fps,     asset_dir};
+
   auto* prefs = cli.add_subcommand(
       "prefs", "Print every stored preference, one per line in key order: key (as JSON), kind, value");
   prefs
       ->add_option("--data-dir", data_dir,
                    "Folder of the player's profile. Default: the per-user data folder")
       ->type_name("DIR");
-  // The listing only reads the profile; a flag that steers play there is a mistake worth pointing out.
-  for (CLI::Option* play_only : {headless, window, shot, frames, seed, social_cover, autoplay, levels, fill,
-                                 latency, failures, package, policy, hide_fps, asset_dir})
-    prefs->excludes(play_only);
+  for (CLI::Option* option : play_only) prefs->excludes(option);
+
+  auto* report = cli.add_subcommand(
+      "report", "Print what the analytics journal says: sessions, the level funnel, ads, purchases");
+  report
+      ->add_option("--data-dir", data_dir,
+                   "Folder of the player's profile and its journal. Default: the per-user data folder")
+      ->type_name("DIR");
+  std::string report_page;
+  report
+      ->add_option("--out", report_page,
+                   "Write the report as one self-contained HTML page to FILE instead; its folder must exist")
+      ->type_name("FILE.html");
+  for (CLI::Option* option : play_only) report->excludes(option);
 
   try {
     cli.parse(argc, argv);
@@ -190,7 +206,10 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   }
 
   if (prefs->parsed()) options.command = Command::Prefs;
-  if (data->count() > 0 || prefs->count("--data-dir") > 0) options.data_dir = data_dir;
+  if (report->parsed()) options.command = Command::Report;
+  if (data->count() > 0 || prefs->count("--data-dir") > 0 || report->count("--data-dir") > 0)
+    options.data_dir = data_dir;
+  if (report->count("--out") > 0) options.report_page = report_page;
   options.assets = assets;
   if (window->count() > 0) parse_window_size(window_size, options.window_width, options.window_height);
   if (shot->count() > 0) options.screenshot = screenshot;

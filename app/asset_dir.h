@@ -1,0 +1,15 @@
+#pragma once
+// Where the game's asset files are when the command line does not say: beside the binary, wherever it
+// was built or installed, never a path compiled in.
+
+#include <filesystem>
+
+namespace fh::app {
+
+/// The first of these that holds the game's scene: `<binary dir>/../share/fieldhop/assets` (an
+/// installed game, see the install rules) and `<binary dir>/assets` (the build tree, where the build
+/// links it to the source's assets). When neither does, the installed place, so that the error names
+/// where the game looked.
+std::filesystem::path default_assets_dir();
+
+}  // namespace fh::app
