@@ -218,6 +218,9 @@ class World {
   std::vector<Object*> activity_changed_, activity_stack_, doomed_;
   std::vector<Ref<Component>> swept_components_;
   std::vector<Ref<Object>> swept_objects_;
+  // Emptied component lists of freed objects, for objects made later; enough for a level's worth.
+  static constexpr std::size_t kSpareComponentLists = 1024;
+  std::vector<std::vector<std::unique_ptr<Component>>> spare_component_lists_;
 
   SceneBuilder scene_builder_;
   bool build_pending_ = false;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ads.h"
+#include "platform/scratch.h"
 #include "platform/world.h"
 #include "runtime/ui_layout.h"
 
@@ -37,7 +38,8 @@ void Pointer::down(Vec2 point) {
     if (ad_close_box(canvas_box(window_, kReferenceSize)).contains(at) && ads.close_shown_ad()) ++answered_;
     return;
   }
-  const Hit hit = hit_test(layout_ui(world_, window_), point, window_);
+  layout_ui(world_, window_, layout_);
+  const Hit hit = hit_test(layout_, point, window_);
   switch (hit.kind) {
     case Hit::Kind::Button:
       capture_ = Capture::Button;
@@ -66,14 +68,18 @@ void Pointer::up(Vec2 point) {
   // Lifted off the button: no press, as on a phone. The button may have moved, gone, or been covered
   // by another screen meanwhile, so the press is looked up again where it lifted.
   if (capture_ == Capture::Button && pressed_) {
-    const Hit hit = hit_test(layout_ui(world_, window_), point, window_);
+    layout_ui(world_, window_, layout_);
+    const Hit hit = hit_test(layout_, point, window_);
     if (hit.kind == Hit::Kind::Button && pressed_ == hit.button && pressed_->click()) ++answered_;
   }
   release();
 }
 
 std::optional<Vec2> screen_point(const World& world, const Button& button, Vec2 window) {
-  for (const UiElement& element : layout_ui(world, window))
+  static thread_local std::vector<UiElement> spare;
+  Scratch<UiElement> layout(spare);
+  layout_ui(world, window, layout.items);
+  for (const UiElement& element : layout.items)
     if (element.object == &button.object()) {
       const Box on_window = canvas_to_window(element.box, window, element.scale);
       return (on_window.min + on_window.max) * 0.5f;

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/joystick.h"
 #include "platform/math.h"
 #include "platform/ref.h"
 #include "platform/ui.h"
+#include "runtime/ui_layout.h"
 
 namespace fh {
 
@@ -48,6 +50,7 @@ class Pointer {
 
   World& world_;
   Vec2 window_{540.0f, 960.0f};
+  std::vector<UiElement> layout_;  // the last tap's layout, kept for its storage
   Capture capture_ = Capture::None;
   Ref<Button> pressed_;
   Ref<Joystick> stick_;

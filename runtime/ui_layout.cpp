@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/joystick.h"
+#include "platform/scratch.h"
 #include "platform/world.h"
 
 namespace fh {
@@ -73,8 +74,20 @@ Box canvas_to_window(const Box& box, Vec2 window, float scale) {
 }
 
 std::vector<UiElement> layout_ui(const World& world, Vec2 window, bool include_inactive) {
-  std::vector<Canvas*> canvases;
-  std::vector<const Transform*> open(world.roots().rbegin(), world.roots().rend());
+  std::vector<UiElement> out;
+  layout_ui(world, window, out, include_inactive);
+  return out;
+}
+
+void layout_ui(const World& world, Vec2 window, std::vector<UiElement>& out, bool include_inactive) {
+  // The walk's own lists keep their storage from one layout to the next (one world per thread).
+  static thread_local std::vector<Canvas*> spare_canvases;
+  static thread_local std::vector<const Transform*> spare_open;
+  Scratch<Canvas*> canvas_list(spare_canvases);
+  Scratch<const Transform*> open_list(spare_open);
+  std::vector<Canvas*>& canvases = canvas_list.items;
+  std::vector<const Transform*>& open = open_list.items;
+  open.assign(world.roots().rbegin(), world.roots().rend());
   while (!open.empty()) {
     const Transform* t = open.back();
     open.pop_back();
@@ -87,10 +100,13 @@ std::vector<UiElement> layout_ui(const World& world, Vec2 window, bool include_i
     }
     for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) open.push_back(*it);
   }
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
+  // By sort order, scene order among equals: an insertion sort, stable and with no buffer, for the
+  // handful of canvases a scene has.
+  for (std::size_t i = 1; i < canvases.size(); ++i)
+    for (std::size_t j = i; j > 0 && canvases[j - 1]->sort_order > canvases[j]->sort_order; --j)
+      std::swap(canvases[j - 1], canvases[j]);
 
-  std::vector<UiElement> out;
+  out.clear();
   for (Canvas* canvas : canvases) {
     if (!include_inactive && !canvas->active_and_enabled()) continue;
     const float scale = ui_scale(window, canvas->reference_size);
@@ -100,7 +116,6 @@ std::vector<UiElement> layout_ui(const World& world, Vec2 window, bool include_i
     const Walk w{canvas, scale, include_inactive, out};
     for (Transform* child : root.transform().children()) walk(child->object(), screen, w);
   }
-  return out;
 }
 
 Box ad_close_box(const Box& screen) {

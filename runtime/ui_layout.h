@@ -53,6 +53,9 @@ struct UiElement {
 /// lays out as part of its parent's tree. `include_inactive` lays out hidden screens and objects as well
 /// (for checking a whole scene's layout; drawing and input leave it off).
 std::vector<UiElement> layout_ui(const World& world, Vec2 window, bool include_inactive = false);
+/// The same into `out` (emptied first), so that a caller laying out every frame or every tap keeps one
+/// list's storage and lays out without allocating.
+void layout_ui(const World& world, Vec2 window, std::vector<UiElement>& out, bool include_inactive = false);
 
 /// The ad screen's close control, in the top right corner of `screen` (reference pixels of the default
 /// 1080 x 1920 canvas).

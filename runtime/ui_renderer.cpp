@@ -176,7 +176,8 @@ void UiRenderer::after_gui() {
 void UiRenderer::draw_canvases() {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   const Vec2 window(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
-  for (const UiElement& element : layout_ui(world_, window)) {
+  layout_ui(world_, window, layout_);
+  for (const UiElement& element : layout_) {
     const Object& object = *element.object;
     const Box box = animated(object, canvas_to_window(element.box, window, element.scale));
     if (const Image* image = object.get<Image>(); image && image->active_and_enabled()) {

@@ -4,7 +4,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 #include "platform/system.h"
+#include "runtime/ui_layout.h"
 
 struct ImFont;
 
@@ -32,6 +35,7 @@ class UiRenderer : public System {
 
   World& world_;
   ImFont* font_ = nullptr;
+  std::vector<UiElement> layout_;  // this frame's layout, its storage kept from frame to frame
 };
 
 }  // namespace fh

@@ -81,6 +81,11 @@ void Engine::add_body(RigidBody& rb) {
   if (rb.body_) return;
   auto made = std::make_unique<Body>();
   Body& b = *made;
+  for (std::vector<Shape*>* list : {&b.parts, &b.riders}) {
+    if (spare_lists.empty()) break;
+    *list = std::move(spare_lists.back());
+    spare_lists.pop_back();
+  }
   b.engine = this;
   b.rigid = &rb;
   b.index = bodies.size();
@@ -109,6 +114,11 @@ void Engine::remove_body(RigidBody& rb, bool rebind_members) {
   members.items.assign(b->parts.begin(), b->parts.end());
   members.items.insert(members.items.end(), b->riders.begin(), b->riders.end());
   for (Shape* s : members.items) unbind(*s);
+  // Its lists' storage goes to the next body: a body per landing item comes and goes.
+  for (std::vector<Shape*>* list : {&b->parts, &b->riders}) {
+    list->clear();
+    spare_lists.push_back(std::move(*list));
+  }
   rb.velocity_ = to_vec(b->object->getLinearVelocity());
   dynamics.removeRigidBody(b->object.get());
   rb.body_ = nullptr;

@@ -218,7 +218,8 @@ struct Engine {
   std::vector<Pair> overlaps;           // sorted
   std::vector<Pair> touching, entered;  // kept to save allocating each step
   std::vector<Report> reports;
-  std::vector<Shape*> walked_shapes;  // scratch of sync_body
+  std::vector<Shape*> walked_shapes;  // scratch of sync_body and remove_body
+  std::vector<std::vector<Shape*>> spare_lists;  // emptied part and rider lists of removed bodies
   // Scratch of Physics::dispatch: the step's reports while they are told, and one object's listeners.
   std::vector<Report> told;
   std::vector<Ref<Component>> listeners;

@@ -55,6 +55,10 @@ World* World::current_or_null() {
 
 Object& World::make_object(std::string name) {
   auto made = std::unique_ptr<Object>(new Object(*this, std::move(name)));
+  if (!spare_component_lists_.empty()) {
+    made->components_ = std::move(spare_component_lists_.back());
+    spare_component_lists_.pop_back();
+  }
   made->slot_ = objects_.size();
   objects_.push_back(std::move(made));
   return *objects_.back();
@@ -442,6 +446,13 @@ void World::compact() {
   for (auto& list : hooked_) std::erase_if(list, [](const Component* c) { return c->dying_; });
   // Only now, with no list left pointing at them, are the destroyed freed: every Ref to them reads as none.
   component_graveyard_.clear();
+  for (const auto& dead : graveyard_) {
+    // Components go first, as the object's own end would take them; the emptied list keeps its storage
+    // for an object made later (a burst per cut crop comes and goes).
+    dead->components_.clear();
+    if (dead->components_.capacity() > 0 && spare_component_lists_.size() < kSpareComponentLists)
+      spare_component_lists_.push_back(std::move(dead->components_));
+  }
   graveyard_.clear();
   std::erase_if(pending_starts_, [](const Ref<Component>& r) { return !r; });
 }
