@@ -87,7 +87,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                                 "Run without a window (without a display every run is headless)");
   std::string window_size;
   auto* window =
-      cli.add_option("--window", window_size, "Size of the window in screen points. Default: 540x960")
+      cli.add_option("--window", window_size, "Size of the window in screen points. Default: " + std::to_string(kPhoneWidth) + "x" +
+                         std::to_string(kPhoneHeight))
           ->type_name("WxH")
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "platform/app.h"
+#include "platform/screen.h"
 
 namespace fh::app {
 
@@ -18,8 +19,8 @@ struct Options {
   /// No window was asked for. Without a display every run is headless anyway.
   bool headless = false;
   /// The window's size in screen points (--window WxH).
-  int window_width = 540;
-  int window_height = 960;
+  int window_width = kPhoneWidth;
+  int window_height = kPhoneHeight;
   /// Where the picture of the last of --frames is saved as PNG; needs a window.
   std::optional<std::filesystem::path> screenshot;
   /// Frames of 1/60 s to run before exiting; none runs in real time until Ctrl-C.

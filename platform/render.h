@@ -10,6 +10,7 @@
 
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/screen.h"
 
 namespace fh {
 
@@ -162,8 +163,8 @@ class Screen {
   void set_size(int width, int height);
 
  private:
-  int width_ = 540;
-  int height_ = 960;
+  int width_ = kPhoneWidth;
+  int height_ = kPhoneHeight;
 };
 
 /// A view into the scene. The active camera with the highest depth draws last, over the others.

@@ -11,11 +11,10 @@
 #include "platform/object.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/screen.h"
 
 namespace fh {
 
-/// The size screens are authored for, in reference pixels: a portrait phone.
-inline constexpr Vec2 kReferenceSize{1080.0f, 1920.0f};
 
 /// The root of a screen. Showing and hiding a screen is activating and deactivating its object.
 class Canvas : public Component {

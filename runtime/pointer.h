@@ -49,7 +49,7 @@ class Pointer {
   void release();
 
   World& world_;
-  Vec2 window_{540.0f, 960.0f};
+  Vec2 window_{kPhoneWidth, kPhoneHeight};
   std::vector<UiElement> layout_;  // the last tap's layout, kept for its storage
   Capture capture_ = Capture::None;
   Ref<Button> pressed_;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/screen.h"
 #include "platform/world.h"
 
 namespace fh {
@@ -45,8 +46,8 @@ struct FrameTimes {
 
 struct WindowedRun {
   /// The window's size in screen points (portrait by default); high-DPI screens get more pixels.
-  int width = 540;
-  int height = 960;
+  int width = kPhoneWidth;
+  int height = kPhoneHeight;
   /// Frames of kCountedFrameSeconds each (the same game as a headless counted run), drawn as fast as the
   /// machine allows; without a count each frame steps the real time since the last, until stopped.
   std::optional<std::uint64_t> frames;

@@ -39,6 +39,8 @@ constexpr float kWaterSeconds = 2.5f;
 // Where a field's origin sits in y and z, whatever the deck's own height and depth.
 constexpr float kFieldHeight = -4.62384f;
 constexpr float kFieldDepth = 67.12403f;
+// How far along x from the deck the next field waits while the deck rides to it.
+constexpr float kNextFieldBeside = 93.0f;
 
 }  // namespace
 
@@ -156,7 +158,7 @@ void LevelManager::NextLevel() {
   const int k = TemplateIndex(UserPrefs::Instance().LevelIndex(), gameData()->totalLevels);
   // The next field waits beside the deck; it lines up once the deck has moved on by the advance shift.
   Spawn beside;
-  beside.position = Vec3(deck.position().x + 93.0f, kFieldHeight, kFieldDepth);
+  beside.position = Vec3(deck.position().x + kNextFieldBeside, kFieldHeight, kFieldDepth);
   beside.rotation = kIdentity;
   level.newFarmField = &world().instantiate(*farms[static_cast<std::size_t>(k)], beside);
   // The harvester rides along on the deck, and stays its child afterwards.

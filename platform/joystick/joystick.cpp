@@ -12,9 +12,6 @@
 namespace fh {
 namespace {
 
-// The size a Canvas is authored for when nothing says otherwise.
-constexpr Vec2 kDefaultCanvas{1080.0f, 1920.0f};
-
 // The size `rect` takes inside a parent of `parent_size` (see Rect: fixed between equal anchors, else
 // stretched between them less `size`).
 Vec2 rect_size(const Rect& rect, Vec2 parent_size) {
@@ -125,7 +122,7 @@ void Joystick::set_axis_input(Vec2 axis) {
 Vec2 Joystick::canvas_size() const {
   for (const Transform* t = &transform(); t; t = t->parent())
     if (const Canvas* canvas = t->object().get<Canvas>()) return canvas->reference_size;
-  return kDefaultCanvas;
+  return kReferenceSize;
 }
 
 void Joystick::place() {

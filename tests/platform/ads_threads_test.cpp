@@ -92,6 +92,9 @@ TEST(AdsThreads, HandlersShareTheJournalAndTheAdsWithTheMainThreadsFrames) {
       std::this_thread::yield();
     }
   });
+  // The frames below take a few milliseconds: on a busy machine they could all pass before the poller
+  // is first scheduled, and then nothing would have polled alongside them.
+  while (polls.load() == 0) std::this_thread::yield();
 
   int shows = 0;
   int advances = 0;
