@@ -80,7 +80,7 @@ constexpr double kLeaveShopSeconds = 0.8;
 
 Autoplay::Autoplay(World& world, int levels, std::atomic<bool>& done, std::ostream& progress, bool terminal)
     : world_(world), levels_(levels), done_(done), progress_(progress), terminal_(terminal), pointer_(world) {
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Bot);
 }
 
 Autoplay::~Autoplay() {

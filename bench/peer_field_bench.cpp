@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
   fh::World world;
   PhysicsBegins begins;
   PhysicsEnds ends;
-  world.add_system(begins);
+  world.add_system(begins, fh::Slot::Physics);
   world.service<fh::Physics>();
-  world.add_system(ends);
+  world.add_system(ends, fh::Slot::Physics);
   const auto built = Clock::now();
   build(world, n);
   const double build_ms = micros(Clock::now() - built) / 1000.0;

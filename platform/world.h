@@ -105,10 +105,7 @@ class World {
   int scene_loads() const { return scene_loads_; }
 
   // --- Frame --------------------------------------------------------------------------------------
-  /// One frame of `seconds` real time. Order: scene build; input; first-frame hooks; fixed steps
-  /// (hooks, then systems: physics and trigger reports), each preceded by pending first-frame hooks;
-  /// first-frame hooks; frame hooks; due delayed calls; due routines; systems' frame update (tweens);
-  /// late-frame hooks; render and GUI pass; deferred destruction; a requested scene unload.
+  /// One frame of `seconds` real time, in the order written out in platform/system.h.
   void step(double seconds);
   /// Application notifications, to every created component on an active object.
   void app_pause(bool paused);
@@ -120,7 +117,8 @@ class World {
   Resources& resources() { return *resources_; }
   PrefStore& prefs() { return *prefs_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
-  void add_system(System& system) { systems_.push_back(&system); }
+  /// `system` takes part in every frame from now on, in its slot (platform/system.h).
+  void add_system(System& system, Slot slot);
   void remove_system(System& system);
   /// A platform service of this world (analytics, social, ...), made from the world on first use and
   /// kept until the world ends, after its scene objects are gone.
@@ -193,8 +191,12 @@ class World {
   Random random_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<PrefStore> prefs_;
-  std::vector<System*> systems_;
-  std::vector<System*> system_walk_;  // each_system's copy of the list
+  struct SlottedSystem {
+    Slot slot;
+    System* system;
+  };
+  std::vector<SlottedSystem> systems_;      // in slot order, then in the order added
+  std::vector<SlottedSystem> system_walk_;  // each_system's copy of the list
   std::filesystem::path data_dir_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 

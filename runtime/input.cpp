@@ -14,10 +14,18 @@ float stick_value(Sint16 value) {
 
 }  // namespace
 
-Input::Input(World& world) : world_(world), pointer_(world) {}
+Input::Input(World& world) : world_(world), pointer_(world) {
+  world_.add_system(*this, Slot::Input);
+}
 
 Input::~Input() {
+  world_.remove_system(*this);
   for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+}
+
+void Input::before_frame() {
+  for (const SDL_Event& event : queued_) handle(event);
+  queued_.clear();
 }
 
 Joystick* Input::joystick() const {

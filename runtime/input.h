@@ -9,21 +9,29 @@
 
 #include "platform/joystick.h"
 #include "platform/math.h"
+#include "platform/system.h"
 #include "runtime/pointer.h"
 
 namespace fh {
 
 class World;
 
-class Input {
+/// The player's input is a system in the Input slot: the window's events wait in a queue until the
+/// frame's first phase hands them on, so input reaches the game at the same point of every frame.
+class Input : public System {
  public:
   explicit Input(World& world);
-  ~Input();
+  ~Input() override;
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
   /// The window's size in the units its events count in (SDL window points, not drawable pixels).
   void set_window(Vec2 size) { pointer_.set_window(size); }
+
+  /// Keeps one SDL event for the next frame's input phase.
+  void queue(const SDL_Event& event) { queued_.push_back(event); }
+  /// Hands the queued events on, in order.
+  void before_frame() override;
 
   /// Routes one SDL event: mouse buttons and motion (the left button; touch-made mouse events are
   /// skipped, fingers come on their own), finger events, keys, game pad axes and hot-plugging.
@@ -40,6 +48,7 @@ class Input {
 
   World& world_;
   Pointer pointer_;
+  std::vector<SDL_Event> queued_;
   /// The finger that holds the pointer when a finger does, so a second finger does not take it over.
   bool by_finger_ = false;
   SDL_FingerID finger_ = 0;

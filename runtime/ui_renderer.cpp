@@ -136,7 +136,7 @@ UiRenderer::UiRenderer(World& world, SDL_Window* window, SDL_GLContext context) 
     ImGui::DestroyContext();
     throw std::runtime_error("ui: ImGui could not start on this OpenGL context");
   }
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Ui);
 }
 
 UiRenderer::~UiRenderer() {

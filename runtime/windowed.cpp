@@ -97,11 +97,12 @@ double seconds(Steady::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// Notes the time in the render and after-GUI slots of the world's frame. Systems in one slot run in the
-// order they were added, so stamps added around the scene and UI renderers bracket their passes.
+// Notes the time in the render and after-GUI phases of the world's frame. Systems of one slot run in the
+// order they were added, so stamps added around the scene and UI renderers in their slots bracket their
+// passes.
 class PassStamp final : public System {
  public:
-  explicit PassStamp(World& world) : world_(world) { world_.add_system(*this); }
+  PassStamp(World& world, Slot slot) : world_(world) { world_.add_system(*this, slot); }
   ~PassStamp() override { world_.remove_system(*this); }
   PassStamp(const PassStamp&) = delete;
   PassStamp& operator=(const PassStamp&) = delete;
@@ -155,7 +156,7 @@ bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui) {
   bool open = true;
   while (SDL_PollEvent(&event)) {
     ui.handle(event);
-    input.handle(event);
+    input.queue(event);
     if (event.type == SDL_QUIT) open = false;
     if (event.type != SDL_WINDOWEVENT) continue;
     std::optional<bool> pause;
@@ -205,11 +206,11 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   Video video;
   Window window(run.width, run.height);
   DesktopOpener opener(world);
-  PassStamp before_scene(world);
+  PassStamp before_scene(world, Slot::Scene);
   SceneRenderer renderer(world);
-  PassStamp after_scene(world);
+  PassStamp after_scene(world, Slot::Scene);
   UiRenderer ui(world, window.window, window.context);
-  PassStamp after_ui(world);
+  PassStamp after_ui(world, Slot::Ui);
   GamePads pads;
   Input input(world);
 

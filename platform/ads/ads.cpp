@@ -398,7 +398,7 @@ RewardedAd::RewardedAd(std::shared_ptr<AdNetwork> network, std::string unit)
 // --- The service --------------------------------------------------------------------------------------
 
 Ads::Ads(World& world) : world_(world), network_(std::make_shared<AdNetwork>(world.clock())) {
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Ads);
 }
 
 Ads::~Ads() {

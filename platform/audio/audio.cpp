@@ -119,7 +119,7 @@ struct Audio::Mixer {
 };
 
 Audio::Audio(World& world) : world_(world) {
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Audio);
 }
 
 Audio::~Audio() {

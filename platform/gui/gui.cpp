@@ -5,7 +5,7 @@
 namespace fh {
 
 Gui::Gui(World& world) : world_(world) {
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Gui);
 }
 
 Gui::~Gui() {

@@ -20,7 +20,7 @@ using physics_detail::Engine;
 // --- Physics ------------------------------------------------------------------------------------------
 
 Physics::Physics(World& world) : world_(world), engine_(std::make_unique<Engine>()) {
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Physics);
 }
 
 Physics::~Physics() {

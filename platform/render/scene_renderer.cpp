@@ -231,7 +231,7 @@ SceneRenderer::SceneRenderer(World& world) : world_(world), gl_(std::make_unique
     instance_attribute(9, 4, offsetof(Instance, colour));
   }
   glBindVertexArray(0);
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Scene);
 }
 
 SceneRenderer::~SceneRenderer() {

@@ -180,15 +180,23 @@ void World::destroy(Component& component) {
   pending_component_destroy_.emplace_back(component);
 }
 
+void World::add_system(System& system, Slot slot) {
+  const auto at = std::upper_bound(systems_.begin(), systems_.end(), slot,
+                                   [](Slot s, const SlottedSystem& other) { return s < other.slot; });
+  systems_.insert(at, {slot, &system});
+}
+
 void World::remove_system(System& system) {
-  std::erase(systems_, &system);
+  std::erase_if(systems_, [&](const SlottedSystem& s) { return s.system == &system; });
 }
 
 void World::each_system(void (System::*hook)()) {
   // The copy reuses its storage, so walking the systems allocates nothing once the list has settled.
   system_walk_ = systems_;
-  for (System* s : system_walk_)
-    if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) (s->*hook)();
+  for (const SlottedSystem& walked : system_walk_)
+    if (std::any_of(systems_.begin(), systems_.end(),
+                    [&](const SlottedSystem& s) { return s.system == walked.system; }))
+      (walked.system->*hook)();
 }
 
 // --- Scene loading ------------------------------------------------------------------------------------

@@ -21,7 +21,7 @@ Json seconds_args(double seconds) {
 }  // namespace
 
 Social::Social(World& world) : world_(world), log_(world.service<AnalyticsLog>()) {
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Social);
 }
 
 Social::~Social() {

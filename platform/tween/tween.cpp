@@ -82,7 +82,7 @@ void Tween::kill() {
 // --- The scheduler --------------------------------------------------------------------------------------
 
 Tweens::Tweens(World& world) : world_(world) {
-  world_.add_system(*this);
+  world_.add_system(*this, Slot::Tweens);
 }
 
 Tweens::~Tweens() {

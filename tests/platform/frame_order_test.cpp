@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -53,7 +58,7 @@ TEST(FrameOrder, EveryPhaseInItsPlace) {
   order().clear();
   World world;
   RecordingSystem system;
-  world.add_system(system);
+  world.add_system(system, Slot::Physics);
   world.create("Phases").add<Phases>();
   world.step(1.0 / 60);
   EXPECT_EQ(order(), (std::vector<std::string>{"input", "first", "frame", "tweens", "late", "render", "gui",
@@ -92,11 +97,55 @@ TEST(FrameOrder, CreatedInAFixedStepStartsBeforeTheNextFixedStepAndStepsThisFram
                                                "late:frame"}));
 }
 
+// Each system records the phases it is called in, with its own name.
+class NamedSystem : public System {
+ public:
+  explicit NamedSystem(std::string name) : name_(std::move(name)) {}
+  void before_frame() override { order().push_back(name_ + ":before"); }
+  void after_fixed_step() override { order().push_back(name_ + ":fixed"); }
+  void frame_update() override { order().push_back(name_ + ":update"); }
+  void render() override { order().push_back(name_ + ":render"); }
+  void after_gui() override { order().push_back(name_ + ":after_gui"); }
+
+ private:
+  std::string name_;
+};
+
+TEST(FrameOrder, SystemsRunInSlotOrderInEveryPhaseWhateverOrderTheyCameIn) {
+  const struct {
+    Slot slot;
+    const char* name;
+  } slots[] = {{Slot::Input, "input"}, {Slot::Bot, "bot"},       {Slot::Social, "social"},
+               {Slot::Ads, "ads"},     {Slot::Physics, "physics"}, {Slot::Tweens, "tweens"},
+               {Slot::Gui, "gui"},     {Slot::Scene, "scene"},   {Slot::Ui, "ui"},
+               {Slot::Audio, "audio"}};
+  order().clear();
+  World world;
+  std::vector<std::unique_ptr<NamedSystem>> systems;
+  // Added last slot first, and a second system of the input slot after all the others.
+  for (auto it = std::rbegin(slots); it != std::rend(slots); ++it) {
+    systems.push_back(std::make_unique<NamedSystem>(it->name));
+    world.add_system(*systems.back(), it->slot);
+  }
+  systems.push_back(std::make_unique<NamedSystem>("input2"));
+  world.add_system(*systems.back(), Slot::Input);
+  world.step(1.0 / 50);  // one fixed step owed
+
+  std::vector<std::string> expected;
+  for (const char* phase : {"before", "fixed", "update", "render", "after_gui"}) {
+    for (const auto& s : slots) {
+      expected.push_back(std::string(s.name) + ":" + phase);
+      if (s.slot == Slot::Input) expected.push_back(std::string("input2:") + phase);
+    }
+  }
+  EXPECT_EQ(order(), expected);
+}
+
 TEST(FrameOrder, ARemovedSystemIsNoLongerCalled) {
   order().clear();
   World world;
   RecordingSystem system;
-  world.add_system(system);
+  world.add_system(system, Slot::Physics);
   world.remove_system(system);
   world.step(1.0 / 60);
   EXPECT_TRUE(order().empty());

@@ -82,6 +82,25 @@ struct Hud {
   }
 };
 
+TEST(Input, TheWindowsEventsReachTheGameInTheFramesInputPhase) {
+  // The window's driver queues what it polls; the game hears it at the start of the next frame, before
+  // any behaviour's hooks, and each event once.
+  Hud hud;
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = 100;
+    event.button.y = 100;
+    hud.input.queue(event);
+  }
+  EXPECT_EQ(hud.clicks, 0) << "queued, not yet handed on";
+  hud.world.step(1.0 / 60);
+  EXPECT_EQ(hud.clicks, 1);
+  hud.world.step(1.0 / 60);
+  EXPECT_EQ(hud.clicks, 1) << "handed on once";
+}
+
 TEST(Input, APressOnAButtonReachesTheButtonAndNotTheJoystick) {
   Hud hud;
   hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
