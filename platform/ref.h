@@ -33,6 +33,8 @@ class Live {
 
 /// The live thing behind a handle, or null.
 Live* resolve(Live::Handle handle);
+/// Says which handle was gone and stops the program (debug builds' check on going through one).
+[[noreturn]] void dead_handle(Live::Handle handle);
 
 template <class T>
 class Ref {
@@ -50,8 +52,10 @@ class Ref {
     return live ? static_cast<T*>(live) : nullptr;
   }
   explicit operator bool() const { return get() != nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  /// The target, which must exist: going through a handle to something gone is a fault of the caller's,
+  /// stopped with a message in debug builds (check with `if (ref)` or use get() where it may be gone).
+  T* operator->() const { return live(); }
+  T& operator*() const { return *live(); }
 
   Live::Handle handle() const { return handle_; }
   /// Same target (two refs to things that are gone compare by what they once named).
@@ -59,6 +63,14 @@ class Ref {
   friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
  private:
+  T* live() const {
+    T* target = get();
+#ifndef NDEBUG
+    if (!target) dead_handle(handle_);
+#endif
+    return target;
+  }
+
   Live::Handle handle_;
 };
 

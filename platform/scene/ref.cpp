@@ -1,5 +1,7 @@
 #include "platform/ref.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace fh {
@@ -43,6 +45,12 @@ Live::~Live() {
   slot.target = nullptr;
   if (++slot.generation == 0) slot.generation = 1;
   t.free.push_back(handle_.index);
+}
+
+void dead_handle(Live::Handle handle) {
+  std::fprintf(stderr, "fieldhop: went through a handle to something destroyed (slot %u, generation %u)\n",
+               handle.index, handle.generation);
+  std::abort();
 }
 
 Live* resolve(Live::Handle handle) {
