@@ -121,12 +121,15 @@ class Object : public Live {
   /// Adds a component; on an active object its created and enabled hooks run before this returns.
   template <class T, class... Args>
   T& add(Args&&... args) {
+    const HandleTable::Scope scope(handles());
     auto made = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *made;
     attach(std::move(made));
     return ref;
   }
   Component& attach(std::unique_ptr<Component> component);
+  /// The handle table of this object's world, where its components take their slots.
+  HandleTable& handles() const;
 
   /// The first component of type T (or derived from it), or null.
   template <class T>

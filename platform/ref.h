@@ -1,12 +1,15 @@
 #pragma once
 // Liveness-checked references. Every scene object, component, transform and data asset holds a slot in
-// a per-thread table of (pointer, generation). A Ref keeps the slot index and the generation it saw; once
-// the thing is gone the generation moves on and the Ref reads as none, so nothing ever dereferences a
-// destroyed object.
+// its world's table of (pointer, generation). A Ref keeps the table, the slot index and the generation it
+// saw, as the generational ids of the best physics engines' APIs do; once the thing is gone the generation
+// moves on and the Ref reads as none, so nothing ever dereferences a destroyed object, and once its world
+// is gone the table is too. A Ref resolves on any thread that the world's own thread waits for (the ad
+// network's handlers), since it names its table rather than looking in the current thread's.
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace fh {
 
@@ -14,8 +17,9 @@ namespace fh {
 class Live {
  public:
   struct Handle {
+    std::uint32_t table = 0;  // 0 never names anything
     std::uint32_t index = 0;
-    std::uint32_t generation = 0;  // 0 never names anything
+    std::uint32_t generation = 0;
     friend bool operator==(Handle, Handle) = default;
   };
 
@@ -29,6 +33,39 @@ class Live {
 
  private:
   Handle handle_;
+};
+
+/// The slots of one world's things. Things made while a table is current on their thread (see Scope)
+/// take their slot in it; things made outside any world take theirs in a table of the thread's own.
+class HandleTable {
+ public:
+  HandleTable();
+  ~HandleTable();
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+
+  /// While it lives, things made on this thread take their slots in `table`.
+  class Scope {
+   public:
+    explicit Scope(HandleTable& table);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    HandleTable* previous_;
+  };
+
+ private:
+  friend class Live;
+  friend Live* resolve(Live::Handle handle);
+  struct Slot {
+    Live* target = nullptr;
+    std::uint32_t generation = 1;
+  };
+  std::uint32_t id_;
+  std::vector<Slot> slots_{Slot{}};  // slot 0 stays empty
+  std::vector<std::uint32_t> free_;
 };
 
 /// The live thing behind a handle, or null.

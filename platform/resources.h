@@ -51,6 +51,8 @@ class Resources {
   /// `root` is the assets folder; an empty root holds nothing.
   explicit Resources(std::filesystem::path root);
   ~Resources();
+  /// Data assets loaded from now on take their handles in `handles` (their world's table).
+  void set_handles(HandleTable& handles) { handles_ = &handles; }
 
   const std::filesystem::path& root() const { return root_; }
 
@@ -76,6 +78,7 @@ class Resources {
   std::filesystem::path file_of(std::string_view path) const;
 
   std::filesystem::path root_;
+  HandleTable* handles_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
   std::unordered_map<std::string, std::unique_ptr<DataAsset>> data_;
 };

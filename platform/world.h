@@ -117,6 +117,8 @@ class World {
   Resources& resources() { return *resources_; }
   PrefStore& prefs() { return *prefs_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
+  /// The table this world's handles resolve through (platform/ref.h).
+  HandleTable& handles() { return handles_; }
   /// `system` takes part in every frame from now on, in its slot (platform/system.h).
   void add_system(System& system, Slot slot);
   void remove_system(System& system);
@@ -187,6 +189,7 @@ class World {
   void unload_scene();
   void compact();
 
+  HandleTable handles_;  // first in, last out: everything below holds handles in it
   Clock clock_;
   Random random_;
   std::unique_ptr<Resources> resources_;

@@ -14,7 +14,6 @@ constexpr const char* kAdSdk = "admob";
 
 }  // namespace
 
-std::atomic<bool> AdsManager::callbackCalled{false};
 
 const Register<AdsManager> ads_manager_type("AdsManager", [](auto& f) {
   f.field("appId", &AdsManager::appId);
@@ -34,12 +33,7 @@ GameAnalytics& AdsManager::analytics() const {
 }
 
 void AdsManager::on_created() {
-  if (claim_instance()) {
-    // A new game: nothing is pending yet, whatever an earlier world left in the shared flag.
-    callbackCalled = false;
-  } else {
-    world().destroy(object());
-  }
+  if (!claim_instance()) world().destroy(object());
   object().keep_on_load();
 }
 
@@ -71,7 +65,10 @@ void AdsManager::on_first_frame() {
 template <class... Args>
 void AdsManager::subscribe(const std::shared_ptr<Ad>& ad, AdEvent<Args...>& event,
                            void (AdsManager::*handler)(Args...)) {
-  const std::uint64_t id = event.subscribe([this, handler](Args... args) { (this->*handler)(args...); });
+  // Handlers run on the network's thread while the main thread waits: the handle resolves there too.
+  const std::uint64_t id = event.subscribe([self = Ref<AdsManager>(this), handler](Args... args) {
+    if (AdsManager* manager = self.get()) (manager->*handler)(args...);
+  });
   unsubscribers_.push_back([owner = std::weak_ptr<Ad>(ad), &event, id] {
     if (const auto held = owner.lock()) event.unsubscribe(id);
   });
@@ -80,7 +77,6 @@ void AdsManager::subscribe(const std::shared_ptr<Ad>& ad, AdEvent<Args...>& even
 void AdsManager::unsubscribe() {
   for (const auto& undo : unsubscribers_) undo();
   unsubscribers_.clear();
-  alive_.reset();
 }
 
 void AdsManager::on_destroyed() {
@@ -96,19 +92,20 @@ void AdsManager::Init() {
   configuration.tag = TagForChildDirectedTreatment::Unspecified;
   ads.set_request_configuration(std::move(configuration));
   analytics().design_event(events::AdMobInit);
-  ads.initialize([this, alive = std::weak_ptr<const bool>(alive_)](const InitializationStatus& status) {
-    if (alive.lock()) HandleInitCompleteAction(status);
+  ads.initialize([self = Ref<AdsManager>(this)](const InitializationStatus& status) {
+    if (AdsManager* manager = self.get()) manager->HandleInitCompleteAction(status);
   });
 }
 
 void AdsManager::HandleInitCompleteAction(const InitializationStatus& initstatus) {
   log::info("Ads SDK initialization complete");
   [[maybe_unused]] const auto& adapters = initstatus.adapter_status_map;
-  world().service<Ads>().run_on_main_thread([this, alive = std::weak_ptr<const bool>(alive_)] {
-    if (!alive.lock()) return;
-    analytics().design_event(events::AdMobInitialized);
-    isInitilized = true;
-    RequestInterstitial();
+  world().service<Ads>().run_on_main_thread([self = Ref<AdsManager>(this)] {
+    AdsManager* manager = self.get();
+    if (!manager) return;
+    manager->analytics().design_event(events::AdMobInitialized);
+    manager->isInitilized = true;
+    manager->RequestInterstitial();
   });
 }
 

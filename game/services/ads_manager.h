@@ -42,9 +42,7 @@ class AdsManager : public Behaviour, public SingleInstance<AdsManager> {
 
  private:
   /// A level advance is pending. Set on the ad network's thread, read and cleared on the main thread.
-  /// One flag for the process: it is cleared whenever a manager registers, so a flag a finished world
-  /// left set does not carry into the next one.
-  static std::atomic<bool> callbackCalled;
+  std::atomic<bool> callbackCalled{false};
   /// The network's completion action has run on the main thread.
   bool isInitilized = false;
   /// The last show request showed no ad.
@@ -64,7 +62,7 @@ class AdsManager : public Behaviour, public SingleInstance<AdsManager> {
   void RequestInterstitial();
   void RequestRewardBasedVideoAds();
   /// Marks a level advance as pending; the next frame of the manager carries it out.
-  static void RewardedCallback();
+  void RewardedCallback();
   void HandleInitCompleteAction(const InitializationStatus& initstatus);
 
   // Ad-event handlers, called by the ad network on its thread.
@@ -95,8 +93,6 @@ class AdsManager : public Behaviour, public SingleInstance<AdsManager> {
   void unsubscribe();
 
   std::vector<std::function<void()>> unsubscribers_;
-  /// Outlived by the network's callbacks: they check it before touching the manager.
-  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace fh::game

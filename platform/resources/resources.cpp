@@ -169,6 +169,8 @@ Resources::Loaded Resources::load(std::string_view path) {
       auto at = ctx.at("fields");
       fill = info->parse_fields(data["fields"], ctx);
     }
+    std::optional<HandleTable::Scope> handles;
+    if (handles_) handles.emplace(*handles_);
     std::unique_ptr<DataAsset> asset = info->make_asset();
     asset->path_ = key;
     DataAsset* loaded = asset.get();

@@ -142,6 +142,7 @@ Object& Template::build_node(World& world, const Node& node, Transform* parent, 
 }
 
 Object& Template::build(World& world, const Spawn& spawn) const {
+  const HandleTable::Scope handles(world.handles());
   Object* root = nullptr;
   {
     // Templates are built every few frames of play (a burst per cut crop): the list of components to

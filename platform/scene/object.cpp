@@ -38,6 +38,10 @@ void Object::keep_on_load() {
   kept_on_load_ = true;
 }
 
+HandleTable& Object::handles() const {
+  return world_->handles();
+}
+
 Component& Object::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;

@@ -14,9 +14,11 @@ namespace {
 // Newest last. A stepping world pushes itself again so that it is current while its hooks run.
 thread_local std::vector<World*> current_worlds;
 
+// The world is current, and what is made meanwhile takes its handles in the world's table.
 struct CurrentScope {
-  explicit CurrentScope(World* world) { current_worlds.push_back(world); }
+  explicit CurrentScope(World* world) : handles(world->handles()) { current_worlds.push_back(world); }
   ~CurrentScope() { current_worlds.pop_back(); }
+  HandleTable::Scope handles;
 };
 
 }  // namespace
@@ -26,6 +28,7 @@ World::World(Config config)
       resources_(std::make_unique<Resources>(std::move(config.assets))),
       prefs_(config.prefs ? std::move(config.prefs) : PrefStore::open_in_memory()),
       data_dir_(std::move(config.data_dir)) {
+  resources_->set_handles(handles_);
   current_worlds.push_back(this);
 }
 
@@ -54,6 +57,7 @@ World* World::current_or_null() {
 // --- Objects ------------------------------------------------------------------------------------------
 
 Object& World::make_object(std::string name) {
+  const HandleTable::Scope scope(handles_);
   auto made = std::unique_ptr<Object>(new Object(*this, std::move(name)));
   if (!spare_component_lists_.empty()) {
     made->components_ = std::move(spare_component_lists_.back());
