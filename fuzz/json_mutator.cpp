@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/resources/nesting.h"
+
 namespace fh::fuzz {
 namespace {
 
@@ -11,7 +13,7 @@ using Json = nlohmann::json;
 
 // As deep as the loader reads; a deeper text is left to the byte mutations (and would cost the recursive
 // writer its stack).
-constexpr int kMostDepth = 64;
+constexpr int kMostDepth = assets::kMostNesting;
 
 // Numbers at the edges of what fields hold: the int and float ranges, sizes no one would author, the
 // smallest float, a negative zero.
@@ -40,27 +42,6 @@ const char* const kStrings[] = {"",
                                 "Items/Corn",
                                 "Effects/Spawn",
                                 "Icons/Coin"};
-
-bool deeper_than_read(const std::string& text) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if ((c == '{' || c == '[') && ++depth > kMostDepth) {
-      return true;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 struct Walk {
   std::vector<Json*> values;       // every value, containers included
@@ -144,7 +125,7 @@ void reshape(Json& container, const Walk& walked, std::minstd_rand& random) {
 }  // namespace
 
 std::optional<std::string> mutate_json(const std::string& text, std::minstd_rand& random) {
-  if (deeper_than_read(text)) return std::nullopt;
+  if (assets::too_deep(text)) return std::nullopt;
   Json tree = Json::parse(text, nullptr, false);
   if (tree.is_discarded()) return std::nullopt;
   Walk walked;

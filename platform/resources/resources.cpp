@@ -6,6 +6,7 @@
 
 #include "platform/registry.h"
 #include "platform/resources/linked_types.h"
+#include "platform/resources/nesting.h"
 #include "platform/template.h"
 
 namespace fh {
@@ -38,33 +39,6 @@ std::string syntax_problem(const char* what) {
   std::string message = what;
   if (auto at = message.find(": "); at != std::string::npos) message = message.substr(at + 2);
   return message;
-}
-
-// Deeper than any authored tree goes: a file nested further is refused before it is parsed, so a
-// hostile one cannot run the recursive readers out of stack.
-constexpr int kMostNesting = 64;
-
-// The byte where `text` first goes deeper than kMostNesting objects and arrays, if it does. Strings are
-// skipped, brackets in them do not count.
-std::optional<std::size_t> too_deep(const std::string& text) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMostNesting) return i + 1;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return std::nullopt;
 }
 
 // Where the library's other errors (a number too large for a double, "1e400") are: it names the text it
@@ -128,9 +102,9 @@ Resources::Loaded Resources::load(std::string_view path) {
 
   const std::filesystem::path file = file_of(path);
   const std::string text = read_file(file);
-  if (const auto deep = too_deep(text))
+  if (const auto deep = assets::too_deep(text))
     throw AssetError(file.string(), line_and_column(text, *deep),
-                     "nested deeper than " + std::to_string(kMostNesting) + " objects and arrays");
+                     "nested deeper than " + std::to_string(assets::kMostNesting) + " objects and arrays");
   Json tree;
   try {
     tree = Json::parse(text);
