@@ -3,6 +3,7 @@
 #include "game/flow/level_manager.h"
 #include "game/flow/ui_manager.h"
 #include "game/presentation/gameplay_camera.h"
+#include "game/presentation/hud.h"
 #include "game/presentation/look_at.h"
 #include "game/shop/shop_manager.h"
 #include "game/shop/upgrade_shop.h"
@@ -30,6 +31,9 @@ void HarvesterManager::on_created() {
 void HarvesterManager::on_enabled() {
   // The newest enabled harvester is the current one, even while the one it replaces still exists.
   take_instance();
+  // The bin's label names this harvester's capacity from its first frame, not "0/0" until a first cut.
+  if (HUD* hud = HUD::Instance(); hud && CollectionCenter)
+    hud->IncreaseCollectionAmount(CollectionCenter->CurrentIndex() + 1);
   harvesterUpgradeData->GetUpgradeData();
   if (ShopManager* shops = ShopManager::Instance(); shops && shops->upgradeShop) {
     shops->upgradeShop->SetSpeedBtnState();

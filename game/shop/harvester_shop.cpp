@@ -162,6 +162,8 @@ void HarvesterShop::SetNewHarvesterData() {
   current.ActivateMesh(false);
   current.CollectionCenter->CurrentIndex() = collectedBerries;
   current.CollectionCenter->CollectedMaterials = previousStackCopy;
+  // The carried load, out of the new harvester's capacity.
+  if (HUD* hud = HUD::Instance()) hud->IncreaseCollectionAmount(collectedBerries + 1);
 }
 
 void HarvesterShop::ExitHarvesterShop() {

@@ -39,6 +39,11 @@ TEST(HUD, IncreaseCoinsAddsToTheProfileAndPlaysTheCoin) {
   EXPECT_EQ(hud.coin->plays(), 2);
 }
 
+TEST(HUD, TheBinLabelNamesTheCapacityFromTheFirstFrame) {
+  auto world = test::started_game();
+  EXPECT_EQ(HUD::Instance()->collectionAmount->text, "0/20") << "not the authored 0/0 until a first cut";
+}
+
 TEST(HUD, CollectionLabelAndBar) {
   auto world = test::started_game();
   HUD& hud = *HUD::Instance();

@@ -15,6 +15,7 @@
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
+#include "game/presentation/hud.h"
 #include "game/shop/shop.h"
 #include "game/shop/shop_data.h"
 #include "platform/toast.h"
@@ -190,6 +191,10 @@ TEST(HarvesterShop, ABuyCarriesTheLoadOverWhereItLies) {
   expect_carried(before, *HarvesterManager::Instance());
   s.world->step(test::kFrame);
   expect_carried(before, *HarvesterManager::Instance());  // the old harvester went without its load
+  // The bin's label counts the carried load out of the new harvester's capacity.
+  const int capacity = HarvesterManager::Instance()->CollectionCenter->Capacity();
+  EXPECT_EQ(HUD::Instance()->collectionAmount->text,
+            std::to_string(before.items.size()) + "/" + std::to_string(capacity));
 }
 
 TEST(HarvesterShop, LeavingDrivesOutAFreshCopyWithTheLoadAndTheNextItemTakesTheNextSlot) {
