@@ -12,11 +12,13 @@
 // Waits of seconds count scaled game time, so at time scale 0 they never end. A routine that must go on
 // while game time stands still (a readout that says the game is paused) waits with wait_real_seconds.
 
+#include <algorithm>
 #include <coroutine>
 #include <cstddef>
 #include <exception>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/recycler.h"
 
 namespace fh {
@@ -106,5 +108,28 @@ struct WaitRealSeconds {
 inline WaitRealSeconds wait_real_seconds(double seconds) {
   return {seconds};
 }
+
+/// A change spread over `seconds` of scaled game time, a step a frame, as routines make them: each frame
+/// sets what changes from share(), then counts that frame's time with advance() before waiting.
+///
+///   for (Over over(world().clock(), 0.6f); over.running();) {
+///     transform().set_position(lerp(from, to, over.share()));
+///     over.advance();
+///     co_await next_frame();
+///   }
+class Over {
+ public:
+  Over(const Clock& clock, float seconds) : clock_(clock), seconds_(seconds) {}
+  bool running() const { return elapsed_ < seconds_; }
+  /// The share of the time gone by: 0 at the start, never above 1.
+  float share() const { return std::clamp(elapsed_ / seconds_, 0.0f, 1.0f); }
+  /// Counts this frame's time.
+  void advance() { elapsed_ += clock_.delta(); }
+
+ private:
+  const Clock& clock_;
+  float seconds_;
+  float elapsed_ = 0.0f;
+};
 
 }  // namespace fh

@@ -1,6 +1,5 @@
 #include "game/flow/level_manager.h"
 
-#include <algorithm>
 #include <string>
 
 #include "game/flow/game_manager.h"
@@ -178,10 +177,9 @@ Routine LevelManager::moveDeck() {
   const Ref<Transform> moving(&deck);
   const Vec3 start = deck.position();
   const Vec3 target = start + kAdvanceShift;
-  float elapsed = 0.0f;
-  while (elapsed < kDeckSeconds) {
-    moving->set_position(lerp(start, target, std::clamp(elapsed / kDeckSeconds, 0.0f, 1.0f)));
-    elapsed += world().clock().delta();
+  for (Over over(world().clock(), kDeckSeconds); over.running();) {
+    moving->set_position(lerp(start, target, over.share()));
+    over.advance();
     co_await next_frame();
     if (!moving) co_return;
   }
@@ -198,10 +196,9 @@ Routine LevelManager::moveWater() {
   const Ref<Transform> water = currentLevel->water;
   const Vec3 start = water->position();
   const Vec3 target = start + kAdvanceShift;
-  float elapsed = 0.0f;
-  while (elapsed < kWaterSeconds) {
-    water->set_position(lerp(start, target, std::clamp(elapsed / kWaterSeconds, 0.0f, 1.0f)));
-    elapsed += world().clock().delta();
+  for (Over over(world().clock(), kWaterSeconds); over.running();) {
+    water->set_position(lerp(start, target, over.share()));
+    over.advance();
     co_await next_frame();
     if (!water) co_return;
   }

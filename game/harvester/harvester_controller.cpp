@@ -1,6 +1,5 @@
 #include "game/harvester/harvester_controller.h"
 
-#include <algorithm>
 #include <glm/geometric.hpp>
 
 #include "game/flow/references.h"
@@ -85,16 +84,15 @@ Routine HarvesterController::MoveHarvesterRoutine(Ref<Transform> target, bool lo
   isCoroutineRunning = true;
   const Vec3 startPosition = harvester->position();
   const Quat startRotation = harvester->rotation();
-  float time = 0.0f;
-  do {
-    const float t = std::clamp(time / kStandSeconds, 0.0f, 1.0f);
+  for (Over over(world().clock(), kStandSeconds); over.running();) {
+    const float t = over.share();
     harvester->set_position_and_rotation(lerp(startPosition, target->local_position(), t),
                                          nlerp(startRotation, target->rotation(), t));
-    time += world().clock().delta();
+    over.advance();
     co_await next_frame();
     // The harvester shop may replace this harvester while it is carried.
     if (!self || !harvester) co_return;
-  } while (time < kStandSeconds);
+  }
 
   harvester->set_position_and_rotation(target->local_position(), target->rotation());
   isCoroutineRunning = false;

@@ -97,11 +97,10 @@ void AudioManager::FadeSound() {
 }
 
 Routine AudioManager::Fade() {
-  float t = 0.0f;
-  while (t < fadeDuration) {
+  for (Over over(world().clock(), fadeDuration); over.running();) {
     if (!activeSource) co_return;
-    activeSource->volume = lerp(1.0f, 0.0f, t / fadeDuration);
-    t += world().clock().delta();
+    activeSource->volume = lerp(1.0f, 0.0f, over.share());
+    over.advance();
     co_await next_frame();
   }
   if (!activeSource) co_return;

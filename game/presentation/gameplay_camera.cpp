@@ -1,7 +1,5 @@
 #include "game/presentation/gameplay_camera.h"
 
-#include <algorithm>
-
 namespace fh::game {
 
 const Register<GameplayCamera> gameplay_camera_type("GameplayCamera", [](auto& f) {
@@ -33,13 +31,12 @@ Routine GameplayCamera::MoveCameraRoutine(Ref<Transform> target) {
   const Vec3 startPosition = transform().position();
   const Quat startRotation = transform().rotation();
   constexpr float duration = 0.6f;
-  float elapsed = 0.0f;
   // The pose's local values are used as world values: the stands live at the scene root.
-  while (elapsed < duration) {
-    const float t = std::clamp(elapsed / duration, 0.0f, 1.0f);
+  for (Over over(world().clock(), duration); over.running();) {
+    const float t = over.share();
     transform().set_position_and_rotation(lerp(startPosition, target->local_position(), t),
                                           nlerp(startRotation, target->local_rotation(), t));
-    elapsed += world().clock().delta();
+    over.advance();
     co_await next_frame();
   }
   transform().set_position_and_rotation(target->local_position(), target->local_rotation());

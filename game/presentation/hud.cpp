@@ -1,6 +1,5 @@
 #include "game/presentation/hud.h"
 
-#include <algorithm>
 #include <string>
 
 #include "game/flow/saturating.h"
@@ -66,11 +65,9 @@ Routine HUD::IncreaseLevelProgress(float targetAmount) {
   // The routine may run on another part's behaviour: stop quietly if this display goes first.
   const Ref<HUD> self(this);
   const float start = levelProgress->fill_amount();
-  float elapsed = 0.0f;
-  while (elapsed < kBarSeconds) {
-    const float t = std::clamp(elapsed / kBarSeconds, 0.0f, 1.0f);
-    levelProgress->set_fill_amount(start + (targetAmount - start) * t);
-    elapsed += world().clock().delta();
+  for (Over over(world().clock(), kBarSeconds); over.running();) {
+    levelProgress->set_fill_amount(start + (targetAmount - start) * over.share());
+    over.advance();
     co_await next_frame();
     if (!self) co_return;
   }
@@ -83,10 +80,9 @@ Routine HUD::ResetCollectionProgress() {
   const Ref<HUD> self(this);
   IncreaseCollectionAmount(0);
   const float start = collectionProgress->fill_amount();
-  float elapsed = 0.0f;
-  while (elapsed < kBarSeconds) {
-    collectionProgress->set_fill_amount(start * (1.0f - std::clamp(elapsed / kBarSeconds, 0.0f, 1.0f)));
-    elapsed += world().clock().delta();
+  for (Over over(world().clock(), kBarSeconds); over.running();) {
+    collectionProgress->set_fill_amount(start * (1.0f - over.share()));
+    over.advance();
     co_await next_frame();
     if (!self) co_return;
   }
