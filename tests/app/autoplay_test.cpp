@@ -135,9 +135,9 @@ TEST(Autoplay, TenLevelsFromAnEmptyProfileBuyUpgradesAndAHarvester) {
   EXPECT_NE(std::find(bought, shopping.end(), "UpgradeMenu:Entered"), shopping.end());
 }
 
-// A field whose target is out of reach: the bot sells every plant, then finds nothing more to do.
-TEST(Autoplay, ALevelThatMakesNoProgressStopsWithAClearError) {
-  TempDir dir;
+// A copy of the shipped assets in `dir` whose scene's LevelManager has `field` set to `value`.
+std::filesystem::path assets_with_level_manager(const TempDir& dir, const char* field,
+                                                const nlohmann::json& value) {
   const auto assets = dir.path() / "assets";
   std::filesystem::copy(FIELDHOP_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
   const auto scene_file = assets / "Scenes" / "Game.json";
@@ -145,9 +145,16 @@ TEST(Autoplay, ALevelThatMakesNoProgressStopsWithAClearError) {
   for (auto& child : scene["template"]["children"]) {
     if (!child.contains("components")) continue;
     for (auto& component : child["components"])
-      if (component["type"] == "LevelManager") component["fields"]["farmCount"] = {100000, 100000, 100000};
+      if (component["type"] == "LevelManager") component["fields"][field] = value;
   }
   std::ofstream(scene_file) << scene.dump(1);
+  return assets;
+}
+
+// A field whose target is out of reach: the bot sells every plant, then finds nothing more to do.
+TEST(Autoplay, ALevelThatMakesNoProgressStopsWithAClearError) {
+  TempDir dir;
+  const auto assets = assets_with_level_manager(dir, "farmCount", {100000, 100000, 100000});
 
   const auto run = run_fieldhop({"--headless", "--autoplay", "--levels", "1", "--seed", "3", "--assets",
                                  assets.string(), "--data-dir", dir.arg("data")});
@@ -160,16 +167,7 @@ TEST(Autoplay, ALevelThatMakesNoProgressStopsWithAClearError) {
 // play, and the bot says so rather than wait.
 TEST(Autoplay, WithNoLevelToPlayItStopsWithAnError) {
   TempDir dir;
-  const auto assets = dir.path() / "assets";
-  std::filesystem::copy(FIELDHOP_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
-  const auto scene_file = assets / "Scenes" / "Game.json";
-  nlohmann::json scene = nlohmann::json::parse(std::ifstream(scene_file));
-  for (auto& child : scene["template"]["children"]) {
-    if (!child.contains("components")) continue;
-    for (auto& component : child["components"])
-      if (component["type"] == "LevelManager") component["fields"]["farms"] = {"Fields/Farm0"};
-  }
-  std::ofstream(scene_file) << scene.dump(1);
+  const auto assets = assets_with_level_manager(dir, "farms", {"Fields/Farm0"});
 
   const auto run = run_fieldhop({"--headless", "--autoplay", "--levels", "1", "--seed", "3", "--assets",
                                  assets.string(), "--data-dir", dir.arg("data")});

@@ -2,11 +2,8 @@
 // command does with a folder it is pointed at (nothing but read it), a real run of the bot told back
 // the same as the bot tells it, and the page as a real browser draws it.
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +20,7 @@
 #include "app/report_svg.h"
 #include "app/report_text.h"
 #include "fieldhop_process.h"
+#include "tests/app/picture.h"
 #include "tests/platform/prefs_files.h"
 
 namespace fh {
@@ -361,29 +359,16 @@ TEST(ReportOfARealRun, AgreesWithTheBotsSummaries) {
 
 // --- In a browser ---------------------------------------------------------------------------------------
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
+using test::Picture;
 
-  int count_near(const char* hex, int tolerance = 12) const {
-    const long value = std::strtol(hex + 1, nullptr, 16);
-    const int want[3] = {int(value >> 16 & 0xff), int(value >> 8 & 0xff), int(value & 0xff)};
-    int n = 0;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-      n += std::abs(rgb[i] - want[0]) <= tolerance && std::abs(rgb[i + 1] - want[1]) <= tolerance &&
-           std::abs(rgb[i + 2] - want[2]) <= tolerance;
-    return n;
-  }
-};
-
-Picture load_png(const fs::path& file) {
-  Picture p;
-  int channels = 0;
-  unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
-  if (!data) return p;
-  p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
-  stbi_image_free(data);
-  return p;
+// Pixels within `tolerance` of the page colour `hex` ("#rrggbb") in every channel.
+int count_near(const Picture& p, const char* hex, int tolerance = 12) {
+  const long value = std::strtol(hex + 1, nullptr, 16);
+  const int want[3] = {int(value >> 16 & 0xff), int(value >> 8 & 0xff), int(value & 0xff)};
+  return p.count([&](int r, int g, int b) {
+    return std::abs(r - want[0]) <= tolerance && std::abs(g - want[1]) <= tolerance &&
+           std::abs(b - want[2]) <= tolerance;
+  });
 }
 
 // The page as a player's browser shows it, drawn by Debian's Chromium without a screen: the charts'
@@ -404,13 +389,13 @@ TEST(ReportPage, ARealBrowserDrawsItsCharts) {
       page.string() + "' > '" + dir.arg("browser.log") + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << read_bytes(dir.path() / "browser.log");
 
-  const Picture p = load_png(picture);
+  const Picture p = test::load_picture(picture);
   ASSERT_EQ(p.width, 1000) << read_bytes(dir.path() / "browser.log");
   ASSERT_EQ(p.height, 1400);
   const int pixels = p.width * p.height;
   // Mostly the page's background and its white sections, but not only: a blank page fails here.
-  EXPECT_GT(p.count_near("#f4f2ea", 3) + p.count_near("#ffffff", 3), pixels / 2);
-  EXPECT_LT(p.count_near("#ffffff", 3), pixels * 9 / 10);
+  EXPECT_GT(count_near(p, "#f4f2ea", 3) + count_near(p, "#ffffff", 3), pixels / 2);
+  EXPECT_LT(count_near(p, "#ffffff", 3), pixels * 9 / 10);
   // The funnel's three bars per level, drawn from the SVG in the first screenful. The fixture's bars
   // cover about 10,000, 7,000 and 6,000 pixels; without them what else is drawn in these colours (the
   // keys, the ad flow's bars, the title) covers under 4,000, 2,000 and 3,000.
@@ -420,9 +405,9 @@ TEST(ReportPage, ARealBrowserDrawsItsCharts) {
   };
   for (const Bars& bars : {Bars{app::colour::kStarted, 9000}, Bars{app::colour::kSold, 5000},
                            Bars{app::colour::kCompleted, 5500}})
-    EXPECT_GT(p.count_near(bars.colour), bars.least) << bars.colour;
+    EXPECT_GT(count_near(p, bars.colour), bars.least) << bars.colour;
   // Text: dark ink somewhere.
-  EXPECT_GT(p.count_near(app::colour::kInk, 40), 2000);
+  EXPECT_GT(count_near(p, app::colour::kInk, 40), 2000);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "fieldhop_process.h"
+#include "tests/app/picture.h"
 #include "tests/xvfb.h"
 
 namespace fh {
@@ -22,27 +21,14 @@ namespace {
 
 using test::TempDir;
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
+using test::Picture;
 
-  int count_near(float r, float g, float b, float tolerance) const {
-    int n = 0;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-      n += std::abs(rgb[i] / 255.0f - r) < tolerance && std::abs(rgb[i + 1] / 255.0f - g) < tolerance &&
-           std::abs(rgb[i + 2] / 255.0f - b) < tolerance;
-    return n;
-  }
-};
-
-Picture load(const std::filesystem::path& file) {
-  Picture p;
-  int channels = 0;
-  unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
-  if (!data) return p;
-  p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
-  stbi_image_free(data);
-  return p;
+// Pixels within `tolerance` of the colour (channels 0..1) in every channel.
+int count_near(const Picture& p, float r, float g, float b, float tolerance) {
+  return p.count([&](int pr, int pg, int pb) {
+    return std::abs(pr / 255.0f - r) < tolerance && std::abs(pg / 255.0f - g) < tolerance &&
+           std::abs(pb / 255.0f - b) < tolerance;
+  });
 }
 
 // Runs fieldhop under a virtual screen; its output goes to `log`. The paths are our own temporary ones,
@@ -76,15 +62,15 @@ TEST(Screenshot, TheFirstLevelAndAMomentAfterASale) {
         log);
   ASSERT_TRUE(std::filesystem::exists(later)) << text_of(log);
 
-  const Picture a = load(first);
+  const Picture a = test::load_picture(first);
   ASSERT_EQ(a.width, 540);
   ASSERT_EQ(a.height, 960);
   const int pixels = a.width * a.height;
-  EXPECT_GT(a.count_near(0.36f, 0.62f, 0.25f, 0.2f), pixels / 50) << "the grass";
-  EXPECT_GT(a.count_near(0.86f, 0.12f, 0.16f, 0.2f), 200) << "strawberries";
-  EXPECT_GT(a.count_near(1.0f, 1.0f, 1.0f, 0.02f), 100) << "the HUD's white text";
+  EXPECT_GT(count_near(a, 0.36f, 0.62f, 0.25f, 0.2f), pixels / 50) << "the grass";
+  EXPECT_GT(count_near(a, 0.86f, 0.12f, 0.16f, 0.2f), 200) << "strawberries";
+  EXPECT_GT(count_near(a, 1.0f, 1.0f, 1.0f, 0.02f), 100) << "the HUD's white text";
 
-  const Picture b = load(later);
+  const Picture b = test::load_picture(later);
   ASSERT_EQ(b.rgb.size(), a.rgb.size());
   std::size_t differ = 0;
   for (std::size_t i = 0; i < a.rgb.size(); ++i) differ += std::abs(a.rgb[i] - b.rgb[i]) > 24;
