@@ -21,7 +21,7 @@
 #include "platform/social.h"
 #include "platform/world.h"
 #include "runtime/headless.h"
-#include "runtime/windowed.h"
+#include "runtime/window/windowed.h"
 
 namespace fh::app {
 namespace {

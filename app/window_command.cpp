@@ -6,7 +6,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/world.h"
-#include "runtime/windowed.h"
+#include "runtime/window/windowed.h"
 
 namespace fh::app {
 

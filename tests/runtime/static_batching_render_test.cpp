@@ -25,7 +25,7 @@
 #include "app/game_scene.h"
 #include "platform/render.h"
 #include "platform/render/meshes.h"
-#include "platform/render/scene_renderer.h"
+#include "runtime/window/scene_renderer.h"
 #include "platform/scene.h"
 #include "runtime/headless.h"
 #include "tests/xvfb.h"

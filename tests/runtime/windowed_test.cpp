@@ -1,7 +1,7 @@
 // The windowed driver: it refuses cleanly where there is no display, and under Xvfb it draws the scene
 // (enabled meshes of the deepest camera, lit, over the sky) into a PNG and leaves the way a phone app does.
 
-#include "runtime/windowed.h"
+#include "runtime/window/windowed.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 
 #include "app/game_scene.h"
 #include "platform/render.h"
-#include "platform/render/scene_renderer.h"
+#include "runtime/window/scene_renderer.h"
 #include "platform/scene.h"
 #include "tests/xvfb.h"
 

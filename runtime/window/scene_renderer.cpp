@@ -1,4 +1,4 @@
-#include "platform/render/scene_renderer.h"
+#include "runtime/window/scene_renderer.h"
 
 #include <epoxy/gl.h>
 

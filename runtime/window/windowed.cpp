@@ -1,4 +1,4 @@
-#include "runtime/windowed.h"
+#include "runtime/window/windowed.h"
 
 #include <SDL2/SDL.h>
 #include <stb/stb_image_write.h>
@@ -13,10 +13,10 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/render.h"
-#include "platform/render/scene_renderer.h"
+#include "runtime/window/scene_renderer.h"
 #include "runtime/headless.h"
 #include "runtime/input.h"
-#include "runtime/ui_renderer.h"
+#include "runtime/window/ui_renderer.h"
 
 namespace fh {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/ui_renderer.h"
+#include "runtime/window/ui_renderer.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
