@@ -51,6 +51,4 @@ const Register<AudioSource> audio_source_type("AudioSource", [](auto& f) {
 
 }  // namespace
 
-void link_audio_types() {}
-
 }  // namespace fh

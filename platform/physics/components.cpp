@@ -1,6 +1,6 @@
 // The collider and rigid body components: they join physics while enabled.
 
-#include "platform/physics/engine.h"
+#include "engine.h"
 #include "platform/world.h"
 
 namespace fh {

@@ -1,7 +1,7 @@
 // The engine's bookkeeping: colliders and bodies joining and leaving, and the shapes and poses Bullet is
 // given for them.
 
-#include "platform/physics/engine.h"
+#include "engine.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 
 #include "platform/log.h"
 #include "platform/physics.h"
-#include "platform/physics/static_grid.h"
+#include "static_grid.h"
 #include "platform/recycler.h"
 
 namespace fh::physics_detail {

@@ -1,4 +1,4 @@
-#include "platform/physics/overlap.h"
+#include "overlap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Overlap tests for triggers: spheres and oriented boxes, as Bullet's near callback would find them.
 
-#include "platform/physics/engine.h"
+#include "engine.h"
 
 namespace fh::physics_detail {
 

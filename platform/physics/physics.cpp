@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/physics/engine.h"
+#include "engine.h"
 #include "platform/scratch.h"
 #include "platform/world.h"
 

@@ -31,6 +31,4 @@ const Register<RigidBody> rigid_body_type("RigidBody", [](auto& f) {
 
 }  // namespace
 
-void link_physics_types() {}
-
 }  // namespace fh

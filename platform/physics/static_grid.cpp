@@ -1,4 +1,4 @@
-#include "platform/physics/static_grid.h"
+#include "static_grid.h"
 
 #include <algorithm>
 #include <cmath>

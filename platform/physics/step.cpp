@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/physics/engine.h"
-#include "platform/physics/overlap.h"
+#include "engine.h"
+#include "overlap.h"
 #include "platform/scratch.h"
 
 namespace fh::physics_detail {

@@ -1,4 +1,4 @@
-#include "platform/render/draw_list.h"
+#include "draw_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 
 #include "platform/math.h"
 #include "platform/render.h"
-#include "platform/render/meshes.h"
+#include "meshes.h"
 
 namespace fh::render {
 

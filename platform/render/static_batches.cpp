@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/render.h"
-#include "platform/render/meshes.h"
+#include "meshes.h"
 
 namespace fh {
 

@@ -1,4 +1,4 @@
-#include "platform/resources/nesting.h"
+#include "nesting.h"
 
 namespace fh::assets {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "platform/registry.h"
-#include "platform/resources/linked_types.h"
-#include "platform/resources/nesting.h"
+#include "linked_types.h"
+#include "nesting.h"
 #include "platform/template.h"
 
 namespace fh {
@@ -75,11 +75,9 @@ AssetError::AssetError(std::string file, std::string place, std::string problem)
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {
   link_ui_types();
   link_render_types();
-  link_physics_types();
   link_pool_types();
   link_toast_types();
   link_joystick_types();
-  link_audio_types();
   link_effects_types();
 }
 Resources::~Resources() = default;
