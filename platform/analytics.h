@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry.h"
-
 namespace fh {
 
 class World;
@@ -30,8 +28,8 @@ struct AnalyticsRecord {
   std::string service;
   /// e.g. "design", "ad", "game_start", "level_start".
   std::string event;
-  /// The call's arguments as an object ({} when none).
-  Json args;
+  /// The call's arguments: the JSON text of an object, as written ("{}" when none).
+  std::string args;
 };
 
 /// The journal every service writes to: each call is appended at once as one JSON line to
@@ -49,9 +47,10 @@ class AnalyticsLog {
   AnalyticsLog(const AnalyticsLog&) = delete;
   AnalyticsLog& operator=(const AnalyticsLog&) = delete;
 
-  /// Journals one call. `args` should be an object; null is written as {} and any other value as
-  /// {"value": args}, so every line has the same shape.
-  void write(std::string_view service, std::string_view event, Json args);
+  /// Journals one call. `args` is the JSON text of the call's arguments, an object; empty text or null
+  /// is written as {}, any other value as {"value": args}, and text that is no JSON as
+  /// {"value": "<the text>"}, so every line has the same shape.
+  void write(std::string_view service, std::string_view event, std::string_view args);
 
   /// Whether the calls journalled from now on are also kept in memory as records; off unless asked.
   /// Records already kept stay. A log without a file keeps its records whatever is asked.
@@ -114,8 +113,6 @@ class GameAnalytics {
   std::uint64_t ad_events(GAAdAction action) const { return ad_counts_[static_cast<int>(action)]; }
 
  private:
-  void send(std::string_view event, Json args);
-
   AnalyticsLog& log_;
   bool initialized_ = false;
   std::uint64_t ad_counts_[static_cast<int>(GAAdAction::RewardReceived) + 1] = {};

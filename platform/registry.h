@@ -14,7 +14,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,14 +21,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/asset_value.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/ref.h"
 #include "platform/resources.h"
 
 namespace fh {
-
-using Json = nlohmann::json;
 
 /// What a field needs when it is applied to a fresh copy: the copy's root for child paths, and the
 /// resources for paths of other assets.
@@ -98,7 +96,7 @@ struct Codec;
 
 struct FieldInfo {
   std::string name;
-  std::function<std::function<void(void*, const Resolver&)>(const Json&, ParseContext&)> parse;
+  std::function<std::function<void(void*, const Resolver&)>(const AssetValue&, ParseContext&)> parse;
 };
 
 struct TypeInfo {
@@ -116,7 +114,7 @@ struct TypeInfo {
   std::function<std::string(const void*)> check;
 
   /// Reads a "fields" object into one function that fills an instance of this type.
-  std::function<void(void*, const Resolver&)> parse_fields(const Json& values, ParseContext& ctx) const;
+  std::function<void(void*, const Resolver&)> parse_fields(const AssetValue& values, ParseContext& ctx) const;
 };
 
 class Registry {
@@ -140,7 +138,7 @@ class Fields {
   requires std::is_base_of_v<C, T>
   void field(std::string name, F C::*member) {
     info_.fields.push_back(
-        {std::move(name), [member](const Json& value, ParseContext& ctx) {
+        {std::move(name), [member](const AssetValue& value, ParseContext& ctx) {
            Apply<F> apply = Codec<F>::parse(value, ctx);
            return std::function<void(void*, const Resolver&)>(
                [member, apply](void* self, const Resolver& r) { apply(static_cast<T*>(self)->*member, r); });
@@ -183,44 +181,43 @@ struct Register {
 
 template <>
 struct Codec<bool> {
-  static Apply<bool> parse(const Json& j, ParseContext& ctx) {
-    if (!j.is_boolean()) ctx.fail("expected true or false");
-    const bool v = j.get<bool>();
+  static Apply<bool> parse(const AssetValue& j, ParseContext& ctx) {
+    if (!j.is_bool()) ctx.fail("expected true or false");
+    const bool v = j.as_bool();
     return [v](bool& out, const Resolver&) { out = v; };
   }
 };
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static Apply<T> parse(const Json& j, ParseContext& ctx) {
-    if (!j.is_number_integer()) ctx.fail("expected a whole number");
+  static Apply<T> parse(const AssetValue& j, ParseContext& ctx) {
+    if (!j.is_whole()) ctx.fail("expected a whole number");
     const bool fits =
-        j.is_number_unsigned()
-            ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
-            : j.get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
-                  j.get<std::int64_t>() <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
+        j.is_unsigned() ? j.as_uint() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                        : j.as_int() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                              j.as_int() <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
     if (!fits)
       ctx.fail("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
                std::to_string(std::numeric_limits<T>::max()));
-    const T v = j.get<T>();
+    const T v = j.is_unsigned() ? static_cast<T>(j.as_uint()) : static_cast<T>(j.as_int());
     return [v](T& out, const Resolver&) { out = v; };
   }
 };
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static Apply<T> parse(const Json& j, ParseContext& ctx) {
+  static Apply<T> parse(const AssetValue& j, ParseContext& ctx) {
     if (!j.is_number()) ctx.fail("expected a number");
-    const T v = j.get<T>();
+    const T v = static_cast<T>(j.as_number());
     return [v](T& out, const Resolver&) { out = v; };
   }
 };
 
 template <>
 struct Codec<std::string> {
-  static Apply<std::string> parse(const Json& j, ParseContext& ctx) {
+  static Apply<std::string> parse(const AssetValue& j, ParseContext& ctx) {
     if (!j.is_string()) ctx.fail("expected a string");
-    std::string v = j.get<std::string>();
+    std::string v = j.as_string();
     return [v](std::string& out, const Resolver&) { out = v; };
   }
 };
@@ -233,11 +230,11 @@ struct EnumNames;
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
-  static Apply<T> parse(const Json& j, ParseContext& ctx) {
+  static Apply<T> parse(const AssetValue& j, ParseContext& ctx) {
     std::string expected;
     const auto& names = EnumNames<T>::names;
     for (std::size_t i = 0; i < std::size(names); ++i) {
-      if (j.is_string() && j.get<std::string>() == names[i]) {
+      if (j.is_string() && j.as_string() == names[i]) {
         const T v = static_cast<T>(i);
         return [v](T& out, const Resolver&) { out = v; };
       }
@@ -249,20 +246,20 @@ struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
 
 /// Reads an array of exactly N numbers.
 template <int N>
-glm::vec<N, float> parse_numbers(const Json& j, ParseContext& ctx) {
+glm::vec<N, float> parse_numbers(const AssetValue& j, ParseContext& ctx) {
   if (!j.is_array() || j.size() != N) ctx.fail("expected an array of " + std::to_string(N) + " numbers");
   glm::vec<N, float> v;
   for (int i = 0; i < N; ++i) {
     auto scope = ctx.at(static_cast<std::size_t>(i));
     if (!j[i].is_number()) ctx.fail("expected a number");
-    v[i] = j[i].get<float>();
+    v[i] = static_cast<float>(j[i].as_number());
   }
   return v;
 }
 
 template <int N>
 struct Codec<glm::vec<N, float>> {
-  static Apply<glm::vec<N, float>> parse(const Json& j, ParseContext& ctx) {
+  static Apply<glm::vec<N, float>> parse(const AssetValue& j, ParseContext& ctx) {
     const auto v = parse_numbers<N>(j, ctx);
     return [v](glm::vec<N, float>& out, const Resolver&) { out = v; };
   }
@@ -271,22 +268,22 @@ struct Codec<glm::vec<N, float>> {
 /// Rotations are written as Euler angles in degrees, [x, y, z].
 template <>
 struct Codec<Quat> {
-  static Apply<Quat> parse(const Json& j, ParseContext& ctx) {
+  static Apply<Quat> parse(const AssetValue& j, ParseContext& ctx) {
     const Quat q = euler(parse_numbers<3>(j, ctx));
     return [q](Quat& out, const Resolver&) { out = q; };
   }
 };
 
 /// A path string, or null for none.
-inline std::string parse_path(const Json& j, ParseContext& ctx) {
+inline std::string parse_path(const AssetValue& j, ParseContext& ctx) {
   if (j.is_null()) return {};
   if (!j.is_string()) ctx.fail("expected a path string or null");
-  return j.get<std::string>();
+  return j.as_string();
 }
 
 template <class T>
 struct Codec<Ref<T>> {
-  static Apply<Ref<T>> parse(const Json& j, ParseContext& ctx) {
+  static Apply<Ref<T>> parse(const AssetValue& j, ParseContext& ctx) {
     std::string path = parse_path(j, ctx);
     if (j.is_null()) return [](Ref<T>& out, const Resolver&) { out = nullptr; };
     if constexpr (std::is_base_of_v<DataAsset, T>) {
@@ -309,7 +306,7 @@ struct Codec<Ref<T>> {
 
 template <>
 struct Codec<std::shared_ptr<const Template>> {
-  static Apply<std::shared_ptr<const Template>> parse(const Json& j, ParseContext& ctx) {
+  static Apply<std::shared_ptr<const Template>> parse(const AssetValue& j, ParseContext& ctx) {
     std::string path = parse_path(j, ctx);
     if (!path.empty()) ctx.require_resource(path);
     // Loaded when applied (and then from the cache), so templates may name each other.
@@ -321,7 +318,7 @@ struct Codec<std::shared_ptr<const Template>> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-  static Apply<std::vector<T>> parse(const Json& j, ParseContext& ctx) {
+  static Apply<std::vector<T>> parse(const AssetValue& j, ParseContext& ctx) {
     if (!j.is_array()) ctx.fail("expected an array");
     std::vector<Apply<T>> items;
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -339,7 +336,7 @@ struct Codec<std::vector<T>> {
 template <class T, class>
 struct Codec {
   static_assert(std::is_class_v<T> && std::is_default_constructible_v<T>, "no way to read this field type");
-  static Apply<T> parse(const Json& j, ParseContext& ctx) {
+  static Apply<T> parse(const AssetValue& j, ParseContext& ctx) {
     const TypeInfo* info = Registry::global().find(std::type_index(typeid(T)));
     if (!info || info->kind != TypeInfo::Kind::Record) ctx.fail("this field's record type is not registered");
     auto fill = info->parse_fields(j, ctx);

@@ -25,7 +25,7 @@ class Template {
   bool active() const { return root_.active; }
 
   /// Reads the "template" member of an asset file. Throws AssetError.
-  static std::shared_ptr<const Template> parse(std::string path, const Json& tree, ParseContext& ctx);
+  static std::shared_ptr<const Template> parse(std::string path, const AssetValue& tree, ParseContext& ctx);
 
  private:
   friend class World;
@@ -47,7 +47,7 @@ class Template {
     std::vector<Node> children;
   };
 
-  static Node parse_node(const Json& j, ParseContext& ctx);
+  static Node parse_node(const AssetValue& j, ParseContext& ctx);
   static bool has_child(const Node& root, const std::string& path);
   Object& build(World& world, const Spawn& spawn) const;
   /// The copy of one node and its subtree, inactive; the components that have fields to fill are listed.

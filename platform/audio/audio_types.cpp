@@ -12,9 +12,9 @@ namespace fh {
 /// "file": a path under the assets folder of a PCM WAV file, read when the field is applied.
 template <>
 struct Codec<WavData> {
-  static Apply<WavData> parse(const Json& j, ParseContext& ctx) {
+  static Apply<WavData> parse(const AssetValue& j, ParseContext& ctx) {
     if (!j.is_string()) ctx.fail("expected the path of a WAV file under the assets folder");
-    const std::string path = j.get<std::string>();
+    const std::string path = j.as_string();
     const std::filesystem::path relative(path);
     bool inside = !path.empty() && relative.is_relative();
     for (const auto& part : relative)

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "asset_json.h"
 #include "platform/object.h"
 #include "platform/transform.h"
 
@@ -44,9 +45,10 @@ void ParseContext::require_resource(const std::string& path) {
   if (!resources_.exists(path)) fail("no asset file for the resource path '" + path + "'");
 }
 
-std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const Json& values,
+std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const AssetValue& value,
                                                                    ParseContext& ctx) const {
-  if (!values.is_object()) ctx.fail("expected an object of " + name + " fields");
+  if (!value.is_object()) ctx.fail("expected an object of " + name + " fields");
+  const Json& values = AssetValueAccess::json(value);
   std::vector<std::function<void(void*, const Resolver&)>> setters;
   for (auto it = values.begin(); it != values.end(); ++it) {
     auto scope = ctx.at(it.key());
@@ -54,7 +56,7 @@ std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const Json& v
     for (const FieldInfo& f : fields)
       if (f.name == it.key()) field = &f;
     if (!field) ctx.fail(name + " has no field named '" + it.key() + "'");
-    setters.push_back(field->parse(it.value(), ctx));
+    setters.push_back(field->parse(view(it.value()), ctx));
   }
   return [setters = std::move(setters)](void* self, const Resolver& r) {
     for (const auto& set : setters) set(self, r);

@@ -4,9 +4,10 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/registry.h"
+#include "asset_json.h"
 #include "linked_types.h"
 #include "nesting.h"
+#include "platform/registry.h"
 #include "platform/template.h"
 
 namespace fh {
@@ -114,7 +115,7 @@ Resources::Loaded Resources::load(std::string_view path) {
 
   if (tree.is_object() && tree.size() == 1 && tree.contains("template")) {
     ParseContext ctx(file.string(), *this, true);
-    auto tpl = Template::parse(key, tree["template"], ctx);
+    auto tpl = Template::parse(key, view(tree["template"]), ctx);
     templates_.emplace(key, tpl);
     return {tpl, nullptr};
   }
@@ -139,7 +140,7 @@ Resources::Loaded Resources::load(std::string_view path) {
     std::function<void(void*, const Resolver&)> fill;
     if (data.contains("fields")) {
       auto at = ctx.at("fields");
-      fill = info->parse_fields(data["fields"], ctx);
+      fill = info->parse_fields(view(data["fields"]), ctx);
     }
     std::optional<HandleTable::Scope> handles;
     if (handles_) handles.emplace(*handles_);

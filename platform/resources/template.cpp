@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "asset_json.h"
 #include "platform/scratch.h"
 #include "platform/world.h"
 
@@ -27,13 +28,14 @@ T read(const Json& j, const char* key, T fallback, ParseContext& ctx) {
   if (!j.contains(key)) return fallback;
   auto scope = ctx.at(key);
   T value = fallback;
-  Codec<T>::parse(j[key], ctx)(value, Resolver(nullptr, nullptr));
+  Codec<T>::parse(view(j[key]), ctx)(value, Resolver(nullptr, nullptr));
   return value;
 }
 
 }  // namespace
 
-Template::Node Template::parse_node(const Json& j, ParseContext& ctx) {
+Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx) {
+  const Json& j = AssetValueAccess::json(value);
   if (!j.is_object()) ctx.fail("expected an object node with a name");
   check_keys(j, kNodeKeys, ctx);
   Node node;
@@ -70,7 +72,7 @@ Template::Node Template::parse_node(const Json& j, ParseContext& ctx) {
       ComponentSpec spec{info, read<bool>(c, "enabled", true, ctx), {}};
       if (c.contains("fields")) {
         auto at_fields = ctx.at("fields");
-        spec.fill = info->parse_fields(c["fields"], ctx);
+        spec.fill = info->parse_fields(view(c["fields"]), ctx);
       }
       node.components.push_back(std::move(spec));
     }
@@ -81,7 +83,7 @@ Template::Node Template::parse_node(const Json& j, ParseContext& ctx) {
     if (!list.is_array()) ctx.fail("expected an array of child nodes");
     for (std::size_t i = 0; i < list.size(); ++i) {
       auto item = ctx.at(i);
-      node.children.push_back(parse_node(list[i], ctx));
+      node.children.push_back(parse_node(view(list[i]), ctx));
     }
   }
   return node;
@@ -104,7 +106,7 @@ bool Template::has_child(const Node& root, const std::string& path) {
   return true;
 }
 
-std::shared_ptr<const Template> Template::parse(std::string path, const Json& tree, ParseContext& ctx) {
+std::shared_ptr<const Template> Template::parse(std::string path, const AssetValue& tree, ParseContext& ctx) {
   auto tpl = std::shared_ptr<Template>(new Template());
   tpl->path_ = std::move(path);
   {

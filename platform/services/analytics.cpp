@@ -10,6 +10,7 @@
 #include <random>
 #include <system_error>
 
+#include "journal.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -81,7 +82,9 @@ void AnalyticsLog::append(const std::string& line) {
   file_.clear();
 }
 
-void AnalyticsLog::write(std::string_view service, std::string_view event, Json args) {
+void AnalyticsLog::write(std::string_view service, std::string_view event, std::string_view args_text) {
+  Json args = Json::parse(args_text, nullptr, false);
+  if (args.is_discarded()) args = args_text.empty() ? Json::object() : Json{{"value", args_text}};
   if (args.is_null()) args = Json::object();
   if (!args.is_object()) args = Json{{"value", std::move(args)}};
 
@@ -92,7 +95,7 @@ void AnalyticsLog::write(std::string_view service, std::string_view event, Json 
   record.wall_time = utc_now();
   record.service = service;
   record.event = event;
-  record.args = std::move(args);
+  record.args = json_text(args);
   counted(service, event);
 
   if (out_) {
@@ -103,9 +106,8 @@ void AnalyticsLog::write(std::string_view service, std::string_view event, Json 
     line["wall_time"] = record.wall_time;
     line["service"] = record.service;
     line["event"] = record.event;
-    line["args"] = record.args;
-    // Replace, not throw: a name with broken UTF-8 must not take the game down.
-    append(line.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n');
+    line["args"] = std::move(args);
+    append(json_text(line) + '\n');
   }
   // Without a file (never opened, or lost just now) memory holds the only copy.
   if (keep_records_ || !out_) records_.push_back(std::move(record));
@@ -139,18 +141,22 @@ GameAnalytics::GameAnalytics(World& world) : log_(world.service<AnalyticsLog>())
 
 void GameAnalytics::initialize() {
   initialized_ = true;
-  log_.write("game_analytics", "initialize", Json::object());
+  journal(log_, "game_analytics", "initialize", Json::object());
 }
 
-void GameAnalytics::send(std::string_view event, Json args) {
-  if (!initialized_) args["before_initialize"] = true;
-  log_.write("game_analytics", event, std::move(args));
+namespace {
+
+void send(AnalyticsLog& log, bool initialized, std::string_view event, Json args) {
+  if (!initialized) args["before_initialize"] = true;
+  journal(log, "game_analytics", event, args);
 }
+
+}  // namespace
 
 void GameAnalytics::design_event(std::string_view name) {
   Json args;
   args["name"] = name;
-  send("design", std::move(args));
+  send(log_, initialized_, "design", std::move(args));
 }
 
 void GameAnalytics::ad_event(GAAdAction action, GAAdType type, std::string_view sdk_name,
@@ -161,7 +167,7 @@ void GameAnalytics::ad_event(GAAdAction action, GAAdType type, std::string_view 
   args["sdk"] = sdk_name;
   args["placement"] = placement;
   ++ad_counts_[static_cast<int>(action)];
-  send("ad", std::move(args));
+  send(log_, initialized_, "ad", std::move(args));
 }
 
 // --- Publisher analytics ------------------------------------------------------------------------------
@@ -180,15 +186,15 @@ Json level_args(int level, int attempt) {
 PublisherAnalytics::PublisherAnalytics(World& world) : log_(world.service<AnalyticsLog>()) {}
 
 void PublisherAnalytics::game_started() {
-  log_.write("publisher", "game_start", Json::object());
+  journal(log_, "publisher", "game_start", Json::object());
 }
 
 void PublisherAnalytics::level_started(int level, int attempt) {
-  log_.write("publisher", "level_start", level_args(level, attempt));
+  journal(log_, "publisher", "level_start", level_args(level, attempt));
 }
 
 void PublisherAnalytics::level_completed(int level, int attempt) {
-  log_.write("publisher", "level_complete", level_args(level, attempt));
+  journal(log_, "publisher", "level_complete", level_args(level, attempt));
 }
 
 }  // namespace fh

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/analytics.h"
+#include "journal.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -53,7 +54,7 @@ AttributionConfig Attribution::create_config(std::string_view app_token, Attribu
   args["token"] = config.app_token;
   args["environment"] = name(environment);
   args["allow_suppress_log_level"] = allow_suppress_log_level;
-  log_.write(kService, "config", std::move(args));
+  journal(log_, kService, "config", std::move(args));
   return config;
 }
 
@@ -67,14 +68,14 @@ void Attribution::set_log_level(AttributionConfig& config, AttributionLogLevel l
     log::warning(
         "attribution: log level suppress needs allow_suppress_log_level in the config; using assert");
   }
-  log_.write(kService, "log_level", std::move(args));
+  journal(log_, kService, "log_level", std::move(args));
 }
 
 void Attribution::set_send_in_background(AttributionConfig& config, bool enabled) {
   config.send_in_background = enabled;
   Json args;
   args["enabled"] = enabled;
-  log_.write(kService, "send_in_background", std::move(args));
+  journal(log_, kService, "send_in_background", std::move(args));
 }
 
 void Attribution::start(const AttributionConfig& config) {
@@ -87,17 +88,17 @@ void Attribution::start(const AttributionConfig& config) {
   args["environment"] = name(config.environment);
   args["log_level"] = name(config.log_level);
   args["send_in_background"] = config.send_in_background;
-  log_.write(kService, "start", std::move(args));
+  journal(log_, kService, "start", std::move(args));
 }
 
 void AttributionAgent::on_created() {
   Json args;
   args["object"] = object().name();
-  world().service<AnalyticsLog>().write(kService, "agent", std::move(args));
+  journal(world().service<AnalyticsLog>(), kService, "agent", std::move(args));
 }
 
 void AttributionAgent::on_app_pause(bool paused) {
-  world().service<AnalyticsLog>().write(kService, paused ? "pause" : "resume", Json::object());
+  journal(world().service<AnalyticsLog>(), kService, paused ? "pause" : "resume", Json::object());
 }
 
 }  // namespace fh

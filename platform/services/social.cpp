@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/analytics.h"
+#include "journal.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -39,7 +40,7 @@ void Social::init(std::function<void()> on_init_complete, std::function<void(boo
   on_hide_game_ = std::move(on_hide_game);
   init_due_ = true;
   init_frame_ = world_.clock().frame_count();
-  log_.write(kService, "init", std::move(args));
+  journal(log_, kService, "init", std::move(args));
 }
 
 void Social::activate_app() {
@@ -48,12 +49,12 @@ void Social::activate_app() {
     args["before_initialize"] = true;
     log::warning("social: activate_app before the initialisation is complete");
   }
-  log_.write(kService, "activate_app", std::move(args));
+  journal(log_, kService, "activate_app", std::move(args));
 }
 
 void Social::cover_game(double seconds) {
   if (!(seconds > 0.0)) seconds = 0.0;  // negative or NaN: a cover that ends on the next frame
-  log_.write(kService, "cover", seconds_args(seconds));
+  journal(log_, kService, "cover", seconds_args(seconds));
   const Clock::Ticks end = world_.clock().unscaled_after(seconds);
   if (covered_) {
     uncover_at_ = std::max(uncover_at_, end);
@@ -66,7 +67,7 @@ void Social::cover_game(double seconds) {
 
 void Social::set_cover_after_init(double seconds) {
   cover_after_init_ = seconds;
-  log_.write(kService, "cover_after_init", seconds_args(seconds));
+  journal(log_, kService, "cover_after_init", seconds_args(seconds));
 }
 
 void Social::hide_game(bool is_game_shown) {
@@ -78,14 +79,14 @@ void Social::before_frame() {
   // Uncovering comes first, so that a cover made further down (or by a callback) lasts a frame at least.
   if (covered_ && world_.clock().unscaled_ticks() >= uncover_at_) {
     covered_ = false;
-    log_.write(kService, "uncover", Json::object());
+    journal(log_, kService, "uncover", Json::object());
     hide_game(true);
   }
   if (init_due_ && world_.clock().frame_count() > init_frame_) {
     init_due_ = false;
     const bool first = !initialized_;
     initialized_ = true;
-    log_.write(kService, "init_complete", Json::object());
+    journal(log_, kService, "init_complete", Json::object());
     // Taken out first: the callback may start a new init with callbacks of its own.
     if (const std::function<void()> callback = std::exchange(on_init_complete_, nullptr)) callback();
     // The login or consent screen comes once; a repeated init finds the player past it.

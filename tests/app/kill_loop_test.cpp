@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fieldhop_process.h"
+#include "tests/json.h"
 
 namespace fh {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/analytics.h"
 #include "platform/world.h"
+#include "tests/json.h"
 
 namespace fh::test {
 namespace {
@@ -120,7 +121,7 @@ TEST(AdsThreads, HandlersShareTheJournalAndTheAdsWithTheMainThreadsFrames) {
   const auto& records = world.service<AnalyticsLog>().records();
   for (std::size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].sequence, i + 1);
   const auto from_network = std::count_if(records.begin(), records.end(), [](const AnalyticsRecord& r) {
-    return r.args.value("name", std::string()) != "frame";
+    return args_of(r).value("name", std::string()) != "frame";
   });
   EXPECT_EQ(from_network, network_events);
 }

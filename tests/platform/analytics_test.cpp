@@ -20,6 +20,7 @@
 #include "platform/attribution.h"
 #include "platform/log.h"
 #include "platform/social.h"
+#include "tests/json.h"
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -124,14 +125,18 @@ TEST_F(AnalyticsFile, EachCallIsAJsonLineInTheFileAtOnce) {
   struct Call {
     const char* service;
     const char* event;
-    Json args;
+    std::string args;  // as the caller hands it over: JSON text
     Json written;
   };
   const std::vector<Call> calls = {
-      {"game_analytics", "design", {{"name", "Harvest:Wheat"}}, {{"name", "Harvest:Wheat"}}},
-      {"publisher", "game_start", Json(), Json::object()},
-      {"social", "init", Json::array({1, 2}), {{"value", {1, 2}}}},
-      {"attribution", "start", {{"token", "abc"}, {"n", 2.5}}, {{"token", "abc"}, {"n", 2.5}}},
+      {"game_analytics", "design", R"({"name": "Harvest:Wheat"})", {{"name", "Harvest:Wheat"}}},
+      {"publisher", "game_start", "null", Json::object()},
+      {"publisher", "game_start", "", Json::object()},
+      {"social", "init", "[1, 2]", {{"value", {1, 2}}}},
+      {"attribution", "start", R"({"token":"abc","n":2.5})", {{"token", "abc"}, {"n", 2.5}}},
+      {"social", "init", "not json {", {{"value", "not json {"}}},
+      // Broken UTF-8 is replaced, not thrown on: the line stays valid JSON.
+      {"social", "init", "\xff", {{"value", "\xef\xbf\xbd"}}},
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE(calls[i].event);
@@ -162,7 +167,7 @@ TEST_F(AnalyticsFile, EachCallIsAJsonLineInTheFileAtOnce) {
     EXPECT_EQ(record.wall_time, line["wall_time"]);
     EXPECT_EQ(record.service, calls[i].service);
     EXPECT_EQ(record.event, calls[i].event);
-    EXPECT_EQ(record.args, calls[i].written);
+    EXPECT_EQ(args_of(record), calls[i].written);
   }
 }
 
@@ -206,7 +211,7 @@ TEST_F(AnalyticsFile, WithoutADataDirNothingIsWritten) {
     World world;
     AnalyticsLog& log = world.service<AnalyticsLog>();
     log.keep_records(false);  // not asked for, but memory is the only copy
-    log.write("publisher", "game_start", Json::object());
+    log.write("publisher", "game_start", "{}");
     EXPECT_EQ(log.records().size(), 1u);
     EXPECT_EQ(log.lines(), 1u);
     EXPECT_TRUE(log.file().empty());
@@ -236,7 +241,7 @@ TEST_F(AnalyticsFile, AnUnwritableDataDirLogsOneErrorAndKeepsTheRecords) {
   const AnalyticsLog& log = world.service<AnalyticsLog>();
   EXPECT_TRUE(log.file().empty());
   ASSERT_EQ(log.records().size(), 3u);
-  EXPECT_EQ(log.records()[2].args["name"], "second");
+  EXPECT_EQ(args_of(log.records()[2])["name"], "second");
 }
 
 TEST_F(AnalyticsFile, NamesOfAnyTextAreWrittenAsValidJson) {
@@ -262,8 +267,8 @@ TEST_F(AnalyticsFile, NamesOfAnyTextAreWrittenAsValidJson) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].label);
     EXPECT_EQ(lines[i + 1]["args"]["name"], cases[i].read_back);
-    EXPECT_EQ(world.service<AnalyticsLog>().records()[i + 1].args["name"], cases[i].name)
-        << "memory keeps what the game sent";
+    EXPECT_EQ(args_of(world.service<AnalyticsLog>().records()[i + 1])["name"], cases[i].read_back)
+        << "memory keeps the arguments as the file has them";
   }
 }
 
@@ -282,7 +287,7 @@ TEST_F(AnalyticsFile, ALongRunOnAFileKeepsCountsNotRecords) {
     analytics.ad_event(GAAdAction::Loaded, GAAdType::Interstitial, "local_ads", "after_level");
     analytics.ad_event(level % 3 == 0 ? GAAdAction::FailedShow : GAAdAction::Show, GAAdType::Interstitial,
                        "local_ads", "after_level");
-    if (level % 5 == 0) world.service<AnalyticsLog>().write("attribution", "track_event", {{"level", level}});
+    if (level % 5 == 0) world.service<AnalyticsLog>().write("attribution", "track_event", Json{{"level", level}}.dump());
     publisher.level_completed(level, 1);
   }
 
@@ -334,7 +339,7 @@ TEST_F(AnalyticsFile, RecordsAskedForAreKeptFromThenOn) {
   analytics.design_event("after");
 
   std::vector<std::pair<std::uint64_t, std::string>> kept;
-  for (const AnalyticsRecord& r : log.records()) kept.emplace_back(r.sequence, r.args["name"]);
+  for (const AnalyticsRecord& r : log.records()) kept.emplace_back(r.sequence, args_of(r)["name"]);
   EXPECT_EQ(kept, (std::vector<std::pair<std::uint64_t, std::string>>{{2, "asked"}, {3, "asked too"}}));
   EXPECT_EQ(log.lines(), 4u);
   EXPECT_EQ(log.count("game_analytics", "design"), 4u);
@@ -391,11 +396,11 @@ TEST(GameAnalytics, DesignAndAdEventArgs) {
   EXPECT_EQ(records[0].event, "initialize");
   EXPECT_EQ(records[1].service, "game_analytics");
   EXPECT_EQ(records[1].event, "design");
-  EXPECT_EQ(records[1].args, Json({{"name", "Upgrade:Speed:3"}}));
+  EXPECT_EQ(args_of(records[1]), Json({{"name", "Upgrade:Speed:3"}}));
   for (std::size_t i = 0; i < std::size(ads); ++i) {
     SCOPED_TRACE(ads[i].action_name);
     EXPECT_EQ(records[i + 2].event, "ad");
-    EXPECT_EQ(records[i + 2].args, Json({{"action", ads[i].action_name},
+    EXPECT_EQ(args_of(records[i + 2]), Json({{"action", ads[i].action_name},
                                          {"ad_type", ads[i].type_name},
                                          {"sdk", "local_ads"},
                                          {"placement", "after_level"}}));
@@ -417,10 +422,10 @@ TEST(GameAnalytics, EventsBeforeInitializeAreJournalledAndMarked) {
   const std::vector<AnalyticsRecord>& records = world.service<AnalyticsLog>().records();
   std::vector<std::string> seen;
   for (const AnalyticsRecord& r : records)
-    seen.push_back(r.event + (r.args.value("before_initialize", false) ? " (early)" : ""));
+    seen.push_back(r.event + (args_of(r).value("before_initialize", false) ? " (early)" : ""));
   EXPECT_EQ(seen, (std::vector<std::string>{"design (early)", "ad (early)", "initialize", "design",
                                             "initialize", "design"}));
-  EXPECT_FALSE(records[3].args.contains("before_initialize")) << "absent, not false, once initialised";
+  EXPECT_FALSE(args_of(records[3]).contains("before_initialize")) << "absent, not false, once initialised";
 }
 
 // --- Publisher analytics ------------------------------------------------------------------------------
@@ -444,7 +449,7 @@ TEST(PublisherAnalytics, GameAndLevelEventsCarryOnlyWhatWasGiven) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].service, "publisher");
     EXPECT_EQ(records[i].event, expected[i].first);
-    EXPECT_EQ(records[i].args, expected[i].second);
+    EXPECT_EQ(args_of(records[i]), expected[i].second);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/analytics.h"
 #include "platform/log.h"
+#include "tests/json.h"
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -60,7 +61,7 @@ TEST(Attribution, ConfigLogLevelBackgroundAndStartAreJournalledInOrder) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].service, "attribution");
     EXPECT_EQ(records[i].event, expected[i].first);
-    EXPECT_EQ(records[i].args, expected[i].second);
+    EXPECT_EQ(args_of(records[i]), expected[i].second);
   }
   EXPECT_EQ(warnings(capture), 0);
 }
@@ -90,7 +91,7 @@ TEST(Attribution, AMalformedTokenIsWarnedAboutJournalledAndNotStarted) {
 
     const auto& records = journal(world);
     ASSERT_EQ(records.size(), 2u) << "refused calls are journalled too";
-    EXPECT_EQ(records[0].args["token"], token);
+    EXPECT_EQ(args_of(records[0])["token"], token);
     EXPECT_EQ(records[1].event, "start");
   }
 }
@@ -126,7 +127,7 @@ TEST(Attribution, SuppressNeedsAllowingInTheConfig) {
         attribution.create_config("abc123def456", AttributionEnvironment::Sandbox, c.allow);
     attribution.set_log_level(config, c.level);
     EXPECT_EQ(config.log_level, c.applied);
-    EXPECT_EQ(journal(world).back().args, c.args);
+    EXPECT_EQ(args_of(journal(world).back()), c.args);
     EXPECT_EQ(warnings(capture), c.level == c.applied ? 0 : 1);
   }
 }
@@ -163,7 +164,7 @@ TEST(AttributionAgent, JournalsWhenCreatedAndAcrossPauses) {
   for (const AnalyticsRecord& r : journal(world)) events.push_back(r.service + ":" + r.event);
   EXPECT_EQ(events,
             (std::vector<std::string>{"attribution:agent", "attribution:pause", "attribution:resume"}));
-  EXPECT_EQ(journal(world)[0].args, Json({{"object", "Attribution"}}));
+  EXPECT_EQ(args_of(journal(world)[0]), Json({{"object", "Attribution"}}));
 }
 
 }  // namespace

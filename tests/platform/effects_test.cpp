@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/template.h"
 #include "platform/world.h"
+#include "tests/json.h"
 
 namespace fh {
 namespace {
@@ -124,7 +125,7 @@ TEST(ParticleEffect, AnUnknownShapeRefusesTheTemplate) {
   const Json tree = Json::parse(
       R"({"name": "Odd", "components": [{"type": "ParticleEffect", "fields": {"shape": "Ring"}}]})");
   try {
-    Template::parse("Effects/Odd", tree, ctx);
+    Template::parse("Effects/Odd", view(tree), ctx);
     ADD_FAILURE() << "parsed";
   } catch (const AssetError& e) {
     EXPECT_NE(e.problem().find("\"Sphere\", \"Hemisphere\", \"Cone\", \"Box\""), std::string::npos)

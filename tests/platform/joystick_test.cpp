@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log.h"
+#include "tests/json.h"
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -195,7 +196,7 @@ TEST(Joystick, ReadsItsFieldsFromAnAssetFileAndReportsWhatIsMissing) {
                   "children": [{"name": "Handle", "components": [{"type": "Rect"}]}]}]
   })");
   ParseContext ctx("Scenes/JoystickTest", world.resources(), true);
-  Object& root = world.instantiate(*Template::parse("Scenes/JoystickTest", tree, ctx));
+  Object& root = world.instantiate(*Template::parse("Scenes/JoystickTest", view(tree), ctx));
   Joystick& stick = *root.get<Joystick>();
   EXPECT_EQ(stick.handle_range, 80.0f);
   EXPECT_EQ(stick.dead_zone, 0.25f);

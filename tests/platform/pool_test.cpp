@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "tests/json.h"
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -35,7 +36,7 @@ std::shared_ptr<const Template> corn_template(World& world) {
     "children": [{"name": "Husk", "components": [{"type": "Recorder"}]}]
   })");
   ParseContext ctx("Items/Corn", world.resources(), true);
-  return Template::parse("Items/Corn", tree, ctx);
+  return Template::parse("Items/Corn", view(tree), ctx);
 }
 
 // A "Pool" object holding one pool of corn, made active only once its entries are set.
@@ -213,7 +214,7 @@ TEST(ObjectPool, ReadsItsPoolsFromAnAssetFile) {
     ]}}]
   })");
   ParseContext ctx("Scenes/PoolTest", world.resources(), true);
-  Object& root = world.instantiate(*Template::parse("Scenes/PoolTest", tree, ctx));
+  Object& root = world.instantiate(*Template::parse("Scenes/PoolTest", view(tree), ctx));
   const ObjectPool& pool = *root.get<ObjectPool>();
   ASSERT_EQ(pool.pools.size(), 2u);
   EXPECT_FALSE(pool.pools[0].grow);
@@ -225,7 +226,7 @@ TEST(ObjectPool, ReadsItsPoolsFromAnAssetFile) {
     "pools": [{"name": "Pair", "prefab": "Recorded/Pair", "size": "many"}]}}]})");
   ParseContext bad_ctx("Scenes/BadPool", world.resources(), true);
   try {
-    Template::parse("Scenes/BadPool", bad, bad_ctx);
+    Template::parse("Scenes/BadPool", view(bad), bad_ctx);
     FAIL() << "a size that is no number is refused";
   } catch (const AssetError& e) {
     EXPECT_EQ(e.place(), "/template/components/0/fields/pools/0/size");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/analytics.h"
+#include "tests/json.h"
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -95,7 +96,7 @@ TEST_F(SocialTest, ASecondInitKeepsOnlyTheNewestCallbacks) {
   EXPECT_TRUE(social.is_initialized());
   world.step(kFrame);
   EXPECT_EQ(seen.calls.back(), "4:C");
-  EXPECT_EQ(world.service<AnalyticsLog>().records()[1].args, Json({{"again", true}}));
+  EXPECT_EQ(args_of(world.service<AnalyticsLog>().records()[1]), Json({{"again", true}}));
 }
 
 TEST_F(SocialTest, ACoverEndsOnRealTimeWhileGameTimeStandsStill) {
@@ -117,7 +118,7 @@ TEST_F(SocialTest, ACoverEndsOnRealTimeWhileGameTimeStandsStill) {
   world.step(kFrame);
   EXPECT_GT(world.clock().time(), game_time);
   EXPECT_EQ(social_events(world), (std::vector<std::string>{"init", "init_complete", "cover", "uncover"}));
-  EXPECT_EQ(world.service<AnalyticsLog>().records()[2].args, Json({{"seconds", 0.5}}));
+  EXPECT_EQ(args_of(world.service<AnalyticsLog>().records()[2]), Json({{"seconds", 0.5}}));
 }
 
 TEST_F(SocialTest, CoveringWhileCoveredKeepsTheLaterEnd) {
@@ -172,7 +173,7 @@ TEST_F(SocialTest, CallbacksMayCallBackIntoTheService) {
   EXPECT_EQ(social_events(world),
             (std::vector<std::string>{"init", "init_complete", "activate_app", "cover", "uncover", "cover",
                                       "uncover", "init", "init_complete"}));
-  EXPECT_FALSE(world.service<AnalyticsLog>().records()[2].args.contains("before_initialize"));
+  EXPECT_FALSE(args_of(world.service<AnalyticsLog>().records()[2]).contains("before_initialize"));
   EXPECT_EQ(world.clock().time_scale(), 1.0f);
 }
 
@@ -201,9 +202,9 @@ TEST_F(SocialTest, ActivatingBeforeInitIsMarked) {
   social.activate_app();
   const auto& records = world.service<AnalyticsLog>().records();
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[0].args, Json({{"before_initialize", true}}));
-  EXPECT_EQ(records[2].args, Json({{"before_initialize", true}})) << "init is not complete yet";
-  EXPECT_EQ(records[4].args, Json::object());
+  EXPECT_EQ(args_of(records[0]), Json({{"before_initialize", true}}));
+  EXPECT_EQ(args_of(records[2]), Json({{"before_initialize", true}})) << "init is not complete yet";
+  EXPECT_EQ(args_of(records[4]), Json::object());
 }
 
 TEST(Social, StaysInitialisedAcrossASceneReload) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log.h"
+#include "tests/json.h"
 #include "tests/platform/recorder.h"
 
 namespace fh::test {
@@ -123,7 +124,7 @@ TEST(Toast, ReadsItsContentAndLabelFromAnAssetFile) {
     ]
   })");
   ParseContext ctx("Scenes/ToastTest", world.resources(), true);
-  Object& root = world.instantiate(*Template::parse("Scenes/ToastTest", tree, ctx));
+  Object& root = world.instantiate(*Template::parse("Scenes/ToastTest", view(tree), ctx));
   Toast& toast = *root.get<Toast>();
   Object& frame = root.transform().find("Frame")->object();
   EXPECT_EQ(toast.content.get(), &frame);

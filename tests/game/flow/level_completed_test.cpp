@@ -10,6 +10,7 @@
 #include "game/flow/user_prefs.h"
 #include "platform/physics.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -46,8 +47,8 @@ TEST(LevelCompleted, FirstCompletionOfLevelOneOnAnEmptyStore) {
 
   const auto completes = journal(*world, "publisher", "level_complete");
   ASSERT_EQ(completes.size(), 1u);
-  EXPECT_EQ(completes[0].args["level"], 1);
-  EXPECT_EQ(completes[0].args["attempt"], 1);
+  EXPECT_EQ(args_of(completes[0])["level"], 1);
+  EXPECT_EQ(args_of(completes[0])["attempt"], 1);
   EXPECT_EQ(world->prefs().get_int(AttemptKey(1), -1), 1) << "the key holds the attempt that completed it";
   const auto summary = test::journal_summary(*world);
   EXPECT_EQ(summary.back(), "game_analytics:design:Level:1:Completed");
@@ -76,7 +77,7 @@ TEST(LevelCompleted, AProfileAtTheLimitPlaysOnThere) {
   EXPECT_EQ(UserPrefs::Instance().AttemptNum(), kMost) << "the attempt count stops at the top";
   const auto starts = journal(*world, "publisher", "level_start");
   ASSERT_FALSE(starts.empty());
-  EXPECT_EQ(starts.back().args["level"], kMost) << "the level number stops at the top, not below zero";
+  EXPECT_EQ(args_of(starts.back())["level"], kMost) << "the level number stops at the top, not below zero";
   LevelManager::Instance()->collectionCount = 1e9f;
   GameManager::Instance()->LevelCompleted(40);
   EXPECT_EQ(UserPrefs::Instance().LevelIndex(), kMost);
@@ -128,7 +129,7 @@ TEST(LevelCompleted, RestartAfterCompletionLoadsTheNextLevelAndKeepsTheProfile) 
   EXPECT_EQ(LevelManager::Instance()->currentLevel->truck->name(), "Reaper");
   const auto starts = journal(*world, "publisher", "level_start");
   ASSERT_EQ(starts.size(), 2u);
-  EXPECT_EQ(starts[1].args["level"], 2);
+  EXPECT_EQ(args_of(starts[1])["level"], 2);
 }
 
 // Reads the manager's flag from its own destroyed hook, which runs after the manager's (parents go last).

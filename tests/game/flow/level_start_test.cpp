@@ -10,6 +10,7 @@
 #include "game/presentation/gameplay_camera.h"
 #include "platform/log.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -51,8 +52,8 @@ TEST(LevelStart, AttemptIsReportedThenRaisedInTheStore) {
     EXPECT_EQ(UserPrefs::Instance().AttemptNum(), c.stored);
     const auto starts = journal(*world, "publisher", "level_start");
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].args["level"], n);
-    EXPECT_EQ(starts[0].args["attempt"], c.reported);
+    EXPECT_EQ(args_of(starts[0])["level"], n);
+    EXPECT_EQ(args_of(starts[0])["attempt"], c.reported);
 
     LevelManager& levels = *LevelManager::Instance();
     ASSERT_TRUE(levels.currentLevel);
@@ -104,7 +105,7 @@ TEST(LevelStart, EveryReloadStartsTheLevelAgainAndCountsAnotherAttempt) {
   EXPECT_EQ(journal(*world, "publisher", "game_start").size(), 3u);
   const auto starts = journal(*world, "publisher", "level_start");
   ASSERT_EQ(starts.size(), 3u);
-  EXPECT_EQ(starts[2].args["attempt"], 3);
+  EXPECT_EQ(args_of(starts[2])["attempt"], 3);
   EXPECT_EQ(world->prefs().get_int(AttemptKey(1), -1), 4);
   ASSERT_TRUE(LevelManager::Instance()->currentLevel);
   EXPECT_EQ(world->find("Level 0"), &LevelManager::Instance()->currentLevel->object())

@@ -18,6 +18,7 @@
 #include "platform/effects.h"
 #include "platform/physics.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -54,8 +55,8 @@ TEST(NextLevel, TheFirstAdvanceStartsLevelTwoOnTheNextField) {
 
   const auto starts = journal(*world, "publisher", "level_start");
   ASSERT_EQ(starts.size(), 2u);
-  EXPECT_EQ(starts[1].args["level"], 2);
-  EXPECT_EQ(starts[1].args["attempt"], 1);
+  EXPECT_EQ(args_of(starts[1])["level"], 2);
+  EXPECT_EQ(args_of(starts[1])["attempt"], 1);
   EXPECT_EQ(world->prefs().get_int(AttemptKey(2), -1), 2);
   EXPECT_EQ(UserPrefs::Instance().AttemptNum(), 2);
   EXPECT_EQ(test::journal_summary(*world).back(), "game_analytics:design:Level:2:Started");

@@ -21,6 +21,7 @@
 #include "platform/pool.h"
 #include "platform/toast.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -152,7 +153,7 @@ TEST(Harvest, TheTwentiethPlantFitsAndTheTwentyFirstIsRefusedWithTheToast) {
   EXPECT_EQ(toast.shows(), 2);
   int fills = 0;
   for (const auto& r : journal(*farm.world, "game_analytics", "design"))
-    fills += r.args["name"] == "Level:1:Fill";
+    fills += args_of(r)["name"] == "Level:1:Fill";
   EXPECT_EQ(fills, 1) << "once per filling";
   test::step_frames(*farm.world, 100);
   EXPECT_FALSE(toast.showing()) << "hidden 1.5 s later";
@@ -223,7 +224,7 @@ TEST(Sell, ALoadIsSoldOneCoinPerItemLastInFirstOut) {
   EXPECT_EQ(HUD::Instance()->coins->text, "Coins: " + std::to_string(coins + 12));
   int sells = 0;
   for (const auto& r : journal(*farm.world, "game_analytics", "design"))
-    sells += r.args["name"] == "Level:3:Sell";
+    sells += args_of(r)["name"] == "Level:3:Sell";
   EXPECT_EQ(sells, 1);
   EXPECT_GT(farm.world->service<Haptics>().pulses().size(), pulses) << "light pulses for the sale";
 
@@ -288,7 +289,7 @@ TEST(Sell, AnEmptyStackAtTheCollectionPointDoesNothing) {
   test::step_frames(*farm.world, 10);
   EXPECT_TRUE(journal(*farm.world, "publisher", "level_complete").empty());
   for (const auto& r : journal(*farm.world, "game_analytics", "design"))
-    EXPECT_NE(r.args["name"], "Level:1:Sell");
+    EXPECT_NE(args_of(r)["name"], "Level:1:Sell");
 }
 
 TEST(Sell, TheSaleThatReachesTheTargetCompletesTheLevel) {

@@ -8,6 +8,7 @@
 #include "game/presentation/audio_manager.h"
 #include "game/presentation/audio_player.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -42,7 +43,7 @@ AudioManager& scene_manager(World& world, const Json& fields = Json::object()) {
   Json tree = Json::parse(kAudioManager);
   tree["components"][0]["fields"].update(fields);
   ParseContext ctx("Scenes/Game.json", world.resources(), true);
-  Object& made = world.instantiate(*Template::parse("Scenes/Game", tree, ctx));
+  Object& made = world.instantiate(*Template::parse("Scenes/Game", view(tree), ctx));
   return *made.get<AudioManager>();
 }
 

@@ -6,6 +6,7 @@
 #include "game/flow/level_manager.h"
 #include "game/presentation/effects_manager.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -55,7 +56,7 @@ Scene started() {
   World& world = *scene.world;
   world.create("Managers").add<LevelManager>().set_enabled(false);
   ParseContext ctx("Scenes/Game.json", world.resources(), true);
-  world.instantiate(*Template::parse("Scenes/Game", Json::parse(kEffects), ctx));
+  world.instantiate(*Template::parse("Scenes/Game", view(Json::parse(kEffects)), ctx));
   world.step(test::kFrame);
   scene.effects = EffectsManager::Instance();
   return scene;

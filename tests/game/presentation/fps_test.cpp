@@ -1,6 +1,7 @@
 // The two-label frame-rate readout, and the number text both readouts share.
 
 #include "game/presentation/fps.h"
+#include "tests/json.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST(Fps, ReadsItsFieldsFromTheSceneFile) {
     ]
   })");
   ParseContext ctx("Scenes/FpsTest", world.resources(), true);
-  Object& root = world.instantiate(*Template::parse("Scenes/FpsTest", tree, ctx));
+  Object& root = world.instantiate(*Template::parse("Scenes/FpsTest", view(tree), ctx));
   const Fps& fps = *root.transform().find("Frame Rate")->object().get<Fps>();
   EXPECT_EQ(fps.fps1.get(), root.transform().find("Canvas/Average")->object().get<Label>());
   EXPECT_EQ(fps.fps2.get(), root.transform().find("Canvas/Instant")->object().get<Label>());

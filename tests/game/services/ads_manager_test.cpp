@@ -15,6 +15,7 @@
 #include "game/flow/level_manager.h"
 #include "platform/ads.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -81,11 +82,11 @@ std::vector<std::string> ad_flow(World& world, std::size_t from = 0, std::uint64
     const AnalyticsRecord& r = records[i];
     std::string what;
     if (r.event == "design") {
-      what = r.args.value("name", std::string());
+      what = args_of(r).value("name", std::string());
       const bool ads = what.starts_with("iAd:") || what.starts_with("rAd:") || what.starts_with("AdMob:");
       if (!ads && !(levels && what.starts_with("Level:") && what.ends_with(":Started"))) continue;
     } else if (r.event == "ad") {
-      what = "ad:" + r.args.value("action", std::string()) + ":" + r.args.value("ad_type", std::string());
+      what = "ad:" + args_of(r).value("action", std::string()) + ":" + args_of(r).value("ad_type", std::string());
     } else {
       continue;
     }
@@ -111,7 +112,7 @@ TEST(AdsManager, StartsTheNetworkOnItsFirstFrameAndRequestsTheFirstInterstitialO
   EXPECT_EQ(ad_flow(*world, 0, 0, false), expected) << "no rewarded ad is asked for at start-up";
   EXPECT_TRUE(manager().interstitial->is_loaded());
   EXPECT_FALSE(manager().rewardBasedVideo->is_loaded());
-  EXPECT_EQ(test::journal(*world, "game_analytics", "ad")[0].args["placement"], manager().instertitialAdID);
+  EXPECT_EQ(args_of(test::journal(*world, "game_analytics", "ad")[0])["placement"], manager().instertitialAdID);
 
   Ads& ads = world->service<Ads>();
   EXPECT_TRUE(ads.ios_app_pause_on_background());
@@ -135,7 +136,7 @@ TEST(AdsManager, ATestBuildLoadsTheNetworksTestUnitsAndStillReportsTheConfigured
               testBuild ? std::string(Ads::kTestRewardedUnit) : manager().rewardVideoAdID);
     const auto adEvents = test::journal(*world, "game_analytics", "ad");
     ASSERT_EQ(adEvents.size(), 1u);
-    EXPECT_EQ(adEvents[0].args["placement"], manager().instertitialAdID);
+    EXPECT_EQ(args_of(adEvents[0])["placement"], manager().instertitialAdID);
   }
 }
 
@@ -378,7 +379,7 @@ TEST(AdsManager, TheSceneSetsTheIdentifiersAndTheTestBuildFlag) {
                        {"rewardVideoAdID", kRewardedUnit},
                        {"isTestBuild", true}};
   ParseContext context("Scenes/Game.json", world.resources(), true);
-  const auto apply = type->parse_fields(fields, context);
+  const auto apply = type->parse_fields(view(fields), context);
   const std::unique_ptr<Component> made = type->make_component();
   apply(type->component_self(made.get()), Resolver(nullptr, &world.resources()));
   const auto& ads = dynamic_cast<const AdsManager&>(*made);

@@ -8,6 +8,7 @@
 #include "platform/attribution.h"
 #include "platform/social.h"
 #include "tests/game/support/game_world.h"
+#include "tests/json.h"
 
 namespace fh::game {
 namespace {
@@ -28,10 +29,10 @@ TEST(AdjustInit, StartsAttributionWithTheScenesTokenInSandbox) {
   EXPECT_EQ(service_events(*world, "attribution"), expected);
   const auto config = journal(*world, "attribution", "config");
   ASSERT_EQ(config.size(), 1u);
-  EXPECT_EQ(config[0].args["token"], "k7rq2vxh5tnd");
-  EXPECT_EQ(config[0].args["environment"], "sandbox");
-  EXPECT_EQ(config[0].args["allow_suppress_log_level"], true);
-  EXPECT_EQ(journal(*world, "attribution", "log_level")[0].args["level"], "info");
+  EXPECT_EQ(args_of(config[0])["token"], "k7rq2vxh5tnd");
+  EXPECT_EQ(args_of(config[0])["environment"], "sandbox");
+  EXPECT_EQ(args_of(config[0])["allow_suppress_log_level"], true);
+  EXPECT_EQ(args_of(journal(*world, "attribution", "log_level")[0])["level"], "info");
   EXPECT_TRUE(world->service<Attribution>().started());
   EXPECT_NE(world->find("Adjust"), nullptr) << "the service's own object";
 }

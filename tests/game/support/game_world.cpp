@@ -1,6 +1,7 @@
 #include "tests/game/support/game_world.h"
 
 #include "app/game_scene.h"
+#include "tests/json.h"
 
 namespace fh::test {
 
@@ -45,7 +46,7 @@ std::vector<AnalyticsRecord> journal(World& world, std::string_view service, std
 std::vector<std::string> design_events(World& world) {
   std::vector<std::string> names;
   for (const AnalyticsRecord& r : journal(world, "game_analytics", "design"))
-    names.push_back(r.args.value("name", std::string()));
+    names.push_back(args_of(r).value("name", std::string()));
   return names;
 }
 
@@ -53,7 +54,7 @@ std::vector<std::string> journal_summary(World& world) {
   std::vector<std::string> out;
   for (const AnalyticsRecord& r : world.service<AnalyticsLog>().records()) {
     std::string line = r.service + ":" + r.event;
-    if (r.event == "design") line += ":" + r.args.value("name", std::string());
+    if (r.event == "design") line += ":" + args_of(r).value("name", std::string());
     out.push_back(std::move(line));
   }
   return out;
