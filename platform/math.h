@@ -38,4 +38,13 @@ Vec3 lerp(Vec3 a, Vec3 b, float t);
 /// Linear interpolation of numbers; t clamped to [0, 1].
 float lerp(float a, float b, float t);
 
+// Vector arithmetic, so that callers of the engine need nothing but this header.
+inline float dot(Vec2 a, Vec2 b) { return glm::dot(a, b); }
+inline float dot(Vec3 a, Vec3 b) { return glm::dot(a, b); }
+inline float length(Vec2 v) { return glm::length(v); }
+inline float length(Vec3 v) { return glm::length(v); }
+inline float distance(Vec3 a, Vec3 b) { return glm::distance(a, b); }
+/// `v` at unit length; a zero `v` has no direction and gives NaNs.
+inline Vec3 normalize(Vec3 v) { return glm::normalize(v); }
+
 }  // namespace fh

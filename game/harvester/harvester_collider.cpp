@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
 
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
@@ -117,7 +116,7 @@ Routine HarvesterCollider::SwaySlowly(Ref<Object> other, std::string_view itemTy
   // The height of the lean direction is the plant's yaw in degrees, not a height difference.
   dir.y = other->transform().euler_angles().y;
   const Quat lean =
-      glm::dot(dir, dir) > 1e-12f ? look_rotation(dir, kWorldUp) : other->transform().rotation();
+      dot(dir, dir) > 1e-12f ? look_rotation(dir, kWorldUp) : other->transform().rotation();
   while (time < duration) {
     multiplier = std::lerp(0.0f, 1.0f, std::clamp(time / duration, 0.0f, 1.0f));
     other->transform().set_rotation(slerp(other->transform().rotation(), lean, multiplier * kLean));

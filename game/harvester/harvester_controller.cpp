@@ -1,7 +1,5 @@
 #include "game/harvester/harvester_controller.h"
 
-#include <glm/geometric.hpp>
-
 #include "game/flow/references.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/harvester/steering.h"
@@ -53,7 +51,7 @@ void HarvesterController::on_fixed_step() {
   }
   const Vec2 stick = joystick->direction();
   // The squared length, not the length, scales turning and speed throughout.
-  const float m = glm::dot(stick, stick);
+  const float m = dot(stick, stick);
   const float dt = world().clock().delta();
 
   TurnTowardStick(transform(), stick, m, rotationSpeed, kTurnFactor, dt, direction, currentVel);
@@ -61,7 +59,7 @@ void HarvesterController::on_fixed_step() {
   if (m > kDriveThreshold) {
     rb->set_kinematic(false);
     const Vec3 f = transform().forward();
-    rb->set_velocity(f * m * forwardSpeed * (2.0f - glm::length(f - direction)));
+    rb->set_velocity(f * m * forwardSpeed * (2.0f - length(f - direction)));
     RotateWheels(m);
   } else {
     rb->set_kinematic(true);

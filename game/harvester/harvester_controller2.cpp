@@ -1,7 +1,5 @@
 #include "game/harvester/harvester_controller2.h"
 
-#include <glm/geometric.hpp>
-
 #include "game/harvester/steering.h"
 
 namespace fh::game {
@@ -22,13 +20,13 @@ const Register<HarvesterController2> harvester_controller2_type("HarvesterContro
 void HarvesterController2::on_fixed_step() {
   if (!joystick) return;
   const Vec2 stick = joystick->direction();
-  const float m = glm::dot(stick, stick);
+  const float m = dot(stick, stick);
   const float dt = world().clock().delta();
   TurnTowardStick(transform(), stick, m, rotationSpeed, kTurnFactor, dt, direction, currentVel);
   if (m > kDriveThreshold) {
     const Vec3 f = transform().forward();
     // Once per step and not scaled by time: this drive's speeds are per step.
-    transform().translate(f * m * forwardSpeed * (2.0f - glm::length(f - direction)), Space::Self);
+    transform().translate(f * m * forwardSpeed * (2.0f - length(f - direction)), Space::Self);
   }
 }
 

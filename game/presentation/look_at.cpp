@@ -1,7 +1,5 @@
 #include "game/presentation/look_at.h"
 
-#include <glm/geometric.hpp>
-
 namespace fh::game {
 
 const Register<LookAt> look_at_type("LookAt", [](auto& f) {
@@ -14,7 +12,7 @@ void LookAt::on_frame() {
   if (!target) return;
   const Vec3 toward = target->position() - transform().position();
   // Standing on the target leaves no direction to face; keep the last one.
-  if (glm::dot(toward, toward) < 1e-12f) return;
+  if (dot(toward, toward) < 1e-12f) return;
   transform().set_rotation(look_rotation(toward, kWorldUp));
 }
 

@@ -1,7 +1,6 @@
 #include "game/presentation/mission_waypoint.h"
 
 #include <algorithm>
-#include <glm/geometric.hpp>
 #include <string>
 
 #include "platform/render.h"
@@ -27,13 +26,13 @@ void MissionWaypoint::on_frame() {
   float px = projected.x, py = projected.y;
   // Behind is judged from this object, not the camera: a target behind goes to the edge opposite the
   // side it projects to, which is where turning toward it brings it into view.
-  const float d = glm::dot(target->position() - transform().position(), transform().forward());
+  const float d = dot(target->position() - transform().position(), transform().forward());
   if (d < 0.0f) px = px < static_cast<float>(screen.width() / 2) ? maxX : minX;
   px = std::clamp(px, minX, maxX);
   py = std::clamp(py, minY, maxY);
   rect.place_at_pixel(Vec2(px, py), pixels);
 
-  const float metres = glm::distance(target->position(), transform().position());
+  const float metres = distance(target->position(), transform().position());
   meter->text = std::to_string(static_cast<int>(metres)) + "m";
 }
 
