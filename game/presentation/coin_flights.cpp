@@ -29,14 +29,16 @@ void CoinFlights::on_disabled() {
 }
 
 int CoinFlights::flying() const {
-  return static_cast<int>(std::count_if(flyers_.begin(), flyers_.end(),
-                                        [](const Ref<Object>& flyer) { return flyer && flyer->active_self(); }));
+  return static_cast<int>(std::count_if(flyers_.begin(), flyers_.end(), [](const Ref<Object>& flyer) {
+    return flyer && flyer->active_self();
+  }));
 }
 
 Vec2 CoinFlights::TargetPixel(Vec2 screen) const {
   const Canvas* canvas = canvas_of(target->object());
   const float scale = canvas_scale(screen, canvas ? canvas->reference_size : kReferenceSize);
-  return target->anchor_min * screen + target->offset * scale + (Vec2(0.5f) - target->pivot) * target->size * scale;
+  return target->anchor_min * screen + target->offset * scale +
+         (Vec2(0.5f) - target->pivot) * target->size * scale;
 }
 
 Object& CoinFlights::Flyer() {
@@ -55,11 +57,13 @@ void CoinFlights::Launch() {
   if (flying() >= most) return;
   const Screen& screen = world().service<Screen>();
   const Vec2 pixels(static_cast<float>(screen.width()), static_cast<float>(screen.height()));
-  const Vec3 at = Camera::main(world())->world_to_screen(LevelManager::Instance()->currentLevel->collectionPoint->position());
+  const Vec3 at = Camera::main(world())->world_to_screen(
+      LevelManager::Instance()->currentLevel->collectionPoint->position());
   // From behind the camera a coin rises from the bottom of the screen instead.
   const Vec2 from = at.z > 0.0f ? Vec2(at.x, at.y) : Vec2(pixels.x * 0.5f, 0.0f);
   // Coins of one sale fan out: alternate sides, a little wider each time round.
-  const float bend = (launches_ % 2 == 0 ? 1.0f : -1.0f) * (0.15f + 0.05f * static_cast<float>(launches_ % 5));
+  const float bend =
+      (launches_ % 2 == 0 ? 1.0f : -1.0f) * (0.15f + 0.05f * static_cast<float>(launches_ % 5));
   ++launches_;
   Object& flyer = Flyer();
   flyer.set_active(true);

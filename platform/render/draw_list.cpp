@@ -27,7 +27,8 @@ void add_particles(const ParticleEffect& effect, const Transform& transform, dou
   effect.emit(transform.position(), now, list.particles);
   for (const Particle& p : list.particles) {
     Instance instance;
-    instance.model = glm::scale(glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(p.rotation), p.scale);
+    instance.model =
+        glm::scale(glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(p.rotation), p.scale);
     instance.normal_matrix = glm::transpose(glm::inverse(glm::mat3(instance.model)));
     instance.colour = p.colour;
     list.instances[kind].push_back(instance);

@@ -69,8 +69,8 @@ Box toasted(const Object& object, const Box& box) {
 
 // Light text gets a soft dark drop shadow so that it reads over the bright field; a line wider than its
 // box is set smaller until it fits, at any window size.
-void draw_text(ImDrawList& list, ImFont* font, float pixels, const Box& box, Label::Align align, Colour colour,
-               const std::string& text) {
+void draw_text(ImDrawList& list, ImFont* font, float pixels, const Box& box, Label::Align align,
+               Colour colour, const std::string& text) {
   ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, 0.0f, text.c_str());
   // Centred text keeps a margin of half its height at each end.
   const float room = box.size().x - (align == Label::Align::Centre ? size.y : 0.0f);

@@ -46,8 +46,8 @@ void draw_button(ImDrawList& list, const Box& box, Colour colour) {
   list.AddRectFilled(im(box.min), ImVec2(box.max.x, box.max.y - lip), colour_of(colour), radius);
   const Colour gloss(1.0f, 1.0f, 1.0f, 0.1f * colour.a);
   list.AddRectFilled(ImVec2(box.min.x + radius * 0.5f, box.min.y + lip * 0.6f),
-                     ImVec2(box.max.x - radius * 0.5f, box.min.y + (box.size().y - lip) * 0.45f), colour_of(gloss),
-                     radius * 0.6f);
+                     ImVec2(box.max.x - radius * 0.5f, box.min.y + (box.size().y - lip) * 0.45f),
+                     colour_of(gloss), radius * 0.6f);
 }
 
 // A rounded body with a thin lighter rim.
@@ -55,8 +55,8 @@ void draw_panel(ImDrawList& list, const Box& box, Colour colour) {
   const float radius = corner_radius(box.size());
   list.AddRectFilled(im(box.min), im(box.max), colour_of(colour), radius);
   const float rim = std::max(1.0f, box.size().y * 0.004f + 1.0f);
-  list.AddRect(im(box.min), im(box.max), colour_of(Colour(Vec3(lighter(colour, 0.35f)), colour.a * 0.8f)), radius,
-               0, rim);
+  list.AddRect(im(box.min), im(box.max), colour_of(Colour(Vec3(lighter(colour, 0.35f)), colour.a * 0.8f)),
+               radius, 0, rim);
 }
 
 // A pill; filled in part, the filled pill is never shorter than it is high, so both ends stay round.
@@ -69,7 +69,8 @@ void draw_bar(ImDrawList& list, const Box& box, Colour colour, float fill) {
   if (fill < 1.0f || colour.a >= 0.99f) {
     const Colour shine(1.0f, 1.0f, 1.0f, 0.22f * colour.a);
     list.AddRectFilled(ImVec2(box.min.x + height * 0.3f, box.min.y + height * 0.14f),
-                       ImVec2(end.x - height * 0.3f, box.min.y + height * 0.38f), colour_of(shine), height * 0.2f);
+                       ImVec2(end.x - height * 0.3f, box.min.y + height * 0.38f), colour_of(shine),
+                       height * 0.2f);
   }
 }
 
@@ -96,7 +97,7 @@ void draw_cross(ImDrawList& list, const Box& box, ImU32 fill) {
 }
 
 void draw_shield(ImDrawList& list, const Box& box, ImU32 fill, ImU32 mark) {
-  const ImVec2 points[] = {at(box, 0.5f, 0.04f), at(box, 0.9f, 0.18f), at(box, 0.84f, 0.62f),
+  const ImVec2 points[] = {at(box, 0.5f, 0.04f), at(box, 0.9f, 0.18f),  at(box, 0.84f, 0.62f),
                            at(box, 0.5f, 0.96f), at(box, 0.16f, 0.62f), at(box, 0.1f, 0.18f)};
   list.AddConvexPolyFilled(points, 6, fill);
   const float thickness = std::max(2.0f, box.size().y * 0.1f);
@@ -106,7 +107,8 @@ void draw_shield(ImDrawList& list, const Box& box, ImU32 fill, ImU32 mark) {
 
 void draw_speaker(ImDrawList& list, const Box& box, ImU32 fill) {
   list.AddRectFilled(at(box, 0.08f, 0.36f), at(box, 0.3f, 0.64f), fill);
-  const ImVec2 cone[] = {at(box, 0.28f, 0.36f), at(box, 0.55f, 0.12f), at(box, 0.55f, 0.88f), at(box, 0.28f, 0.64f)};
+  const ImVec2 cone[] = {at(box, 0.28f, 0.36f), at(box, 0.55f, 0.12f), at(box, 0.55f, 0.88f),
+                         at(box, 0.28f, 0.64f)};
   list.AddConvexPolyFilled(cone, 4, fill);
   const float thickness = std::max(2.0f, box.size().y * 0.08f);
   const ImVec2 centre = at(box, 0.5f, 0.5f);
@@ -155,12 +157,13 @@ void draw_shape(ImDrawList& list, std::string_view shape, const Box& box, Colour
   } else if (shape == "coin") {
     list.AddCircleFilled(im(centre), radius, colour_of(darker(colour, 0.78f)), 48);
     list.AddCircleFilled(ImVec2(centre.x, centre.y - radius * 0.08f), radius * 0.9f, solid, 48);
-    list.AddCircle(ImVec2(centre.x, centre.y - radius * 0.08f), radius * 0.62f, colour_of(darker(colour, 0.72f)), 48,
-                   std::max(1.0f, radius * 0.12f));
+    list.AddCircle(ImVec2(centre.x, centre.y - radius * 0.08f), radius * 0.62f,
+                   colour_of(darker(colour, 0.72f)), 48, std::max(1.0f, radius * 0.12f));
   } else if (shape == "gem") {
     const ImVec2 points[] = {ImVec2(centre.x - radius * 0.5f, box.min.y + size.y * 0.1f),
                              ImVec2(centre.x + radius * 0.5f, box.min.y + size.y * 0.1f),
-                             ImVec2(centre.x + radius, centre.y - size.y * 0.12f), ImVec2(centre.x, box.max.y),
+                             ImVec2(centre.x + radius, centre.y - size.y * 0.12f),
+                             ImVec2(centre.x, box.max.y),
                              ImVec2(centre.x - radius, centre.y - size.y * 0.12f)};
     list.AddConvexPolyFilled(points, 5, solid);
     const ImVec2 facet[] = {points[0], points[1], ImVec2(centre.x, centre.y - size.y * 0.12f)};
@@ -172,8 +175,8 @@ void draw_shape(ImDrawList& list, std::string_view shape, const Box& box, Colour
     list.AddRectFilled(ImVec2(box.min.x + size.x * 0.45f, box.min.y), ImVec2(body_max.x, body_min.y),
                        colour_of(darker(colour, 0.8f)));
     // The header at the front, and two wheels.
-    list.AddRectFilled(ImVec2(body_max.x, box.min.y + size.y * 0.45f), im(box.max - Vec2(0.0f, size.y * 0.3f)),
-                       colour_of(darker(colour, 0.6f)));
+    list.AddRectFilled(ImVec2(body_max.x, box.min.y + size.y * 0.45f),
+                       im(box.max - Vec2(0.0f, size.y * 0.3f)), colour_of(darker(colour, 0.6f)));
     const ImU32 wheel = colour_of(Colour(0.15f, 0.15f, 0.15f, colour.a));
     const float r = size.y * 0.18f;
     list.AddCircleFilled(ImVec2(box.min.x + size.x * 0.2f, box.max.y - r), r, wheel, 24);
