@@ -6,7 +6,6 @@
 #include "game/flow/level.h"
 #include "game/flow/level_manager.h"
 #include "platform/render.h"
-#include "platform/tween.h"
 
 namespace fh::game {
 
@@ -80,7 +79,7 @@ Routine CoinFlights::Fly(Ref<Object> flyer, Vec2 from, float bend) {
     const Vec2 way = to - from;
     const Vec2 side(-way.y, way.x);
     const Vec2 control = from + way * 0.35f + side * bend;
-    const float t = eased(Ease::InOutSine, over.share());
+    const float t = over.share();
     const float u = 1.0f - t;
     const Vec2 point = from * (u * u) + control * (2.0f * u * t) + to * (t * t);
     // Swells a little as it leaves, then shrinks to the icon's size as it lands.

@@ -137,12 +137,13 @@ void UiRenderer::after_gui() {
   for (const Gui::Label& line : world_.service<Gui>().labels()) lines.push_back(&line);
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Gui::Label* a, const Gui::Label* b) { return a->depth > b->depth; });
+  const float phone = ImGui::GetIO().DisplaySize.y / static_cast<float>(kPhoneHeight);
   for (const Gui::Label* line : lines) {
     Box box;
-    box.min = line->position;
-    box.max = line->position + line->size;
-    draw_text(*ImGui::GetBackgroundDrawList(), font_, line->font_size, box, Label::Align::Left, line->colour,
-              line->text);
+    box.min = line->position * phone;
+    box.max = (line->position + line->size) * phone;
+    draw_text(*ImGui::GetBackgroundDrawList(), font_, line->font_size * phone, box, Label::Align::Left,
+              line->colour, line->text);
   }
   if (world_.service<Ads>().showing()) draw_ad();
   ImGui::Render();

@@ -133,7 +133,8 @@ ImU32 colour_of(Colour c) {
 }
 
 float corner_radius(Vec2 size) {
-  return std::min(size.x, size.y) * 0.22f;
+  // A large panel is rounded like a button, not like a pebble.
+  return std::min(std::min(size.x, size.y) * 0.22f, (size.x + size.y) * 0.045f);
 }
 
 void draw_shape(ImDrawList& list, std::string_view shape, const Box& box, Colour colour, float fill) {
