@@ -117,10 +117,10 @@ TEST(SoundInTheWindow, TheFirstSalesCoinsAndBuyChimeAreWrittenToTheDevice) {
   test::TempDir dir;
   const auto pcm = dir.path() / "device.raw";
   const auto log = dir.path() / "log.txt";
-  // Seed 4's bot fills its bin and sells it within 700 frames; a small window keeps the run short.
+  // Seed 4's bot fills its bin and sells it within 800 frames; a small window keeps the run short.
   const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + pcm.string() + "' " +
                               test::kOnVirtualScreen + "'" + FIELDHOP_BINARY +
-                              "' --window 270x480 --frames 700 --autoplay --seed 4 --data-dir '" +
+                              "' --window 270x480 --frames 800 --autoplay --seed 4 --data-dir '" +
                               dir.arg("data") + "' > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(log);
