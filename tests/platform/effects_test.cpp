@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/meshes.h"
 #include "platform/template.h"
 #include "platform/world.h"
 
@@ -135,6 +139,51 @@ TEST(ParticleEffect, ABurstsParticlesFlyFallAndShrinkAwayEachOfItsOwnSizeAndColo
     EXPECT_EQ(late[i].position, again[i].position);
     EXPECT_EQ(late[i].rotation, again[i].rotation);
   }
+}
+
+// What the renderer is given: a playing effect's particles as instances of the effect's own mesh, where
+// emit puts them; nothing once the play is over; an unknown mesh warned about once and left out.
+TEST(ParticleEffect, TheDrawListHoldsAPlayingEffectsParticlesAsItsMesh) {
+  World world;
+  world.step(kFrame);
+  Object& holder = world.create("Burst");
+  holder.transform().set_position(Vec3(1.0f, 2.0f, 3.0f));
+  ParticleEffect& drops = holder.add<ParticleEffect>();
+  drops.mesh = "sphere";
+  drops.count = 4;
+  drops.lifetime = 0.5f;
+  ParticleEffect& leaves = holder.add<ParticleEffect>();
+  leaves.count = 3;
+  leaves.lifetime = 0.5f;
+  leaves.stretch = Vec3(1.0f, 0.1f, 0.5f);
+  drops.play();
+  leaves.play();
+  world.step(kFrame);
+
+  render::DrawList list;
+  std::set<std::string> warned;
+  render::gather(world, list, warned);
+  ASSERT_EQ(list.instances[render::mesh_kind("sphere")].size(), 4u);
+  ASSERT_EQ(list.instances[render::mesh_kind("box")].size(), 3u);
+  std::vector<Particle> expected;
+  drops.emit(holder.transform().position(), world.clock().time(), expected);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(Vec3(list.instances[render::mesh_kind("sphere")][i].model[3]), expected[i].position);
+
+  leaves.mesh = "leaf";
+  log::Capture capture;
+  render::gather(world, list, warned);
+  render::gather(world, list, warned);
+  EXPECT_TRUE(list.instances[render::mesh_kind("box")].empty());
+  EXPECT_EQ(std::count_if(capture.lines().begin(), capture.lines().end(),
+                          [](const log::Capture::Line& line) {
+                            return line.text.find("unknown mesh 'leaf'") != std::string::npos;
+                          }),
+            1);
+
+  for (int i = 0; i < 40; ++i) world.step(kFrame);
+  render::gather(world, list, warned);
+  EXPECT_TRUE(list.instances[render::mesh_kind("sphere")].empty()) << "the play is over";
 }
 
 TEST(ParticleEffect, ValuesNoRendererCanDrawAreMendedWithAnErrorNamingTheEffect) {
