@@ -15,7 +15,6 @@
 
 namespace fh {
 
-
 /// The root of a screen. Showing and hiding a screen is activating and deactivating its object.
 class Canvas : public Component {
  public:
