@@ -41,6 +41,23 @@ bool parse_window_size(const std::string& text, int& width, int& height) {
          width >= 1 && width <= 16384 && height >= 1 && height <= 16384;
 }
 
+// "FRAME:X,Y": a frame from 1 on, and a point of the window in whole points from its top left corner.
+bool parse_tap(const std::string& text, WindowTap& tap) {
+  const auto colon = text.find(':'), comma = text.find(',');
+  if (colon == std::string::npos || comma == std::string::npos || comma < colon) return false;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  int x = 0, y = 0;
+  const auto [f_end, f_error] = std::from_chars(begin, begin + colon, tap.frame);
+  const auto [x_end, x_error] = std::from_chars(begin + colon + 1, begin + comma, x);
+  const auto [y_end, y_error] = std::from_chars(begin + comma + 1, end, y);
+  if (f_error != std::errc{} || f_end != begin + colon || x_error != std::errc{} || x_end != begin + comma ||
+      y_error != std::errc{} || y_end != end || tap.frame < 1 || x < 0 || y < 0)
+    return false;
+  tap.point = Vec2(static_cast<float>(x), static_cast<float>(y));
+  return true;
+}
+
 // Waits given on the command line (a cover, an ad's load) are at most an hour: more is a mistake.
 constexpr double kMostSeconds = 3600.0;
 
@@ -87,7 +104,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                                 "Run without a window (without a display every run is headless)");
   std::string window_size;
   auto* window =
-      cli.add_option("--window", window_size, "Size of the window in screen points. Default: " + std::to_string(kPhoneWidth) + "x" +
+      cli.add_option("--window", window_size,
+                     "Size of the window in screen points. Default: " + std::to_string(kPhoneWidth) + "x" +
                          std::to_string(kPhoneHeight))
           ->type_name("WxH")
           ->check(CLI::Validator(
@@ -101,6 +119,25 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
       cli.add_option("--screenshot", screenshot,
                      "Save the window's picture after the last of --frames as a PNG FILE; needs a display")
           ->type_name("FILE");
+  auto* shots_at = cli.add_option("--screenshot-at", options.screenshots_at,
+                                  "Also save the pictures of these earlier FRAMES (N,N,...) beside the "
+                                  "--screenshot FILE, each as FILE's name with -N before its extension")
+                       ->type_name("FRAMES")
+                       ->delimiter(',')
+                       ->check(CLI::PositiveNumber.description(""));
+  std::vector<std::string> taps;
+  auto* tap =
+      cli.add_option("--tap", taps,
+                     "Tap the window as a player would: press the mouse at point X,Y (window "
+                     "points from the top left) before frame FRAME and let go before the next; "
+                     "needs --frames and a window; may be given more than once")
+          ->type_name("FRAME:X,Y")
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                WindowTap parsed;
+                return parse_tap(text, parsed) ? "" : "Value " + text + " is not FRAME:X,Y, e.g. 30:500,95";
+              },
+              ""));
   auto* frames =
       cli.add_option("--frames", options.frames,
                      "Run N frames of 1/60 s as fast as possible, headless or in a window, then exit; "
@@ -173,8 +210,9 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                         ->check(CLI::Validator(check_assets, ""));
 
   // The subcommands only read the profile; a flag that steers play there is a mistake worth pointing out.
-  const std::array play_only{headless, window,  shot,     frames,  seed,   social_cover, autoplay, levels,
-                             fill,     latency, failures, package, policy, hide_fps,     asset_dir};
+  const std::array play_only{headless, window,       shot,     shots_at, tap,      frames,
+                             seed,     social_cover, autoplay, levels,   fill,     latency,
+                             failures, package,      policy,   hide_fps, asset_dir};
 
   auto* prefs = cli.add_subcommand(
       "prefs", "Print every stored preference, one per line in key order: key (as JSON), kind, value");
@@ -202,6 +240,10 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
     // Checked here, not with excludes/needs, which would crowd the help of the flags they name.
     if (shot->count() > 0 && headless->count() > 0) throw CLI::ExcludesError("--screenshot", "--headless");
     if (shot->count() > 0 && frames->count() == 0) throw CLI::RequiresError("--screenshot", "--frames");
+    if (shots_at->count() > 0 && shot->count() == 0)
+      throw CLI::RequiresError("--screenshot-at", "--screenshot");
+    if (tap->count() > 0 && headless->count() > 0) throw CLI::ExcludesError("--tap", "--headless");
+    if (tap->count() > 0 && frames->count() == 0) throw CLI::RequiresError("--tap", "--frames");
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
@@ -214,6 +256,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   options.assets = assets;
   if (window->count() > 0) parse_window_size(window_size, options.window_width, options.window_height);
   if (shot->count() > 0) options.screenshot = screenshot;
+  for (const std::string& text : taps) parse_tap(text, options.taps.emplace_back());
   return options;
 }
 

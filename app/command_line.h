@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/screen.h"
+#include "runtime/window/windowed.h"
 
 namespace fh::app {
 
@@ -23,6 +25,11 @@ struct Options {
   int window_height = kPhoneHeight;
   /// Where the picture of the last of --frames is saved as PNG; needs a window.
   std::optional<std::filesystem::path> screenshot;
+  /// Earlier frames also saved beside `screenshot`, each as <stem>-<frame><extension>.
+  std::vector<std::uint64_t> screenshots_at;
+  /// Taps of the mouse in the window (--tap FRAME:X,Y): pressed before that frame at that window point,
+  /// released before the next.
+  std::vector<WindowTap> taps;
   /// Frames of 1/60 s to run before exiting; none runs in real time until Ctrl-C.
   std::optional<std::uint64_t> frames;
   /// The profile's folder; none means the platform's per-user data folder.

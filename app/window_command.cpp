@@ -17,6 +17,8 @@ bool play_in_window(World& world, const Options& options, std::optional<std::uin
   run.height = options.window_height;
   run.frames = frames;
   run.screenshot = options.screenshot;
+  run.screenshots_at = options.screenshots_at;
+  run.taps = options.taps;
   try {
     std::string why;
     if (!display_available(why)) throw WindowError("no display: " + why);

@@ -1,11 +1,14 @@
 #pragma once
 // Particle effects: bursts of coloured particles the windowed renderer draws; headless runs keep them as
-// data. An effect plays for `lifetime` seconds of game time from its latest play().
+// data. An effect plays for `lifetime` seconds of game time from its latest play(). Where each particle is
+// at a moment is worked out from the play's age alone (emit), so a burst costs nothing between frames.
 //
 //   {"type": "ParticleEffect", "fields": {"colour": [1, 0.2, 0.2, 1], "count": 24, "lifetime": 0.8,
 //    "speed": 6, "shape": "Sphere", "playOnEnable": true}}
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/math.h"
@@ -31,6 +34,14 @@ struct EnumNames<ParticleShape> {
   static constexpr std::string_view names[] = {"Sphere", "Hemisphere", "Cone", "Box"};
 };
 
+/// One particle as drawn at a moment: a unit mesh placed, turned and scaled, in world units.
+struct Particle {
+  Vec3 position{0.0f};
+  Quat rotation = kIdentity;
+  Vec3 scale{1.0f};
+  Colour colour{1.0f};
+};
+
 class ParticleEffect : public Component {
  public:
   /// Colour at birth and at the end of a particle's life; the renderer blends between them.
@@ -51,6 +62,20 @@ class ParticleEffect : public Component {
   float angle = 25.0f;
   /// Plays each time the effect becomes enabled on an active object (a template's burst).
   bool play_on_enable = false;
+  /// The built-in mesh each particle is drawn as ("box", "sphere", ...; see MeshRenderer).
+  std::string mesh = "box";
+  /// A particle's proportions, times `size`: a flat box is a leaf.
+  Vec3 stretch{1.0f};
+  /// Share of `size` by which particles come smaller, each its own (0 all alike, 1 down to nothing).
+  float size_jitter = 0.0f;
+  /// Each particle's birth colour lies between `colour` and this, its own share of the way up to
+  /// `colour_jitter`.
+  Colour alt_colour{1.0f};
+  float colour_jitter = 0.0f;
+  /// Share of its size a particle keeps at the end of its life; it shrinks smoothly towards it.
+  float end_size = 0.5f;
+  /// Degrees per second a particle tumbles about an axis of its own.
+  float spin = 0.0f;
 
   /// Starts a play now; a play still running starts over.
   void play();
@@ -62,6 +87,9 @@ class ParticleEffect : public Component {
   int plays() const { return plays_; }
   /// Game time of the latest play.
   double started() const { return Clock::to_seconds(started_); }
+  /// Appends the particles of the running play as they are at game time `now`, flown out from `origin`
+  /// (world units); nothing when it does not play. The same play and time give the same particles.
+  void emit(Vec3 origin, double now, std::vector<Particle>& out) const;
 
  protected:
   /// Refuses (with an error naming the object and field) and mends the values no renderer can draw.

@@ -18,7 +18,8 @@ class World;
 class Gui : public System {
  public:
   struct Label {
-    /// Screen pixels, origin at the top left (the way immediate-mode GUIs measure).
+    /// Pixels of the phone's screen (kPhoneWidth x kPhoneHeight), origin at the top left (the way
+    /// immediate-mode GUIs measure); a window of another height draws them scaled with its height.
     Vec2 position;
     Vec2 size;
     std::string text;

@@ -15,7 +15,6 @@
 
 namespace fh {
 
-
 /// The root of a screen. Showing and hiding a screen is activating and deactivating its object.
 class Canvas : public Component {
  public:
@@ -57,7 +56,9 @@ const Canvas* canvas_of(const Object& object);
 class Sprite : public DataAsset {
  public:
   Colour colour{1.0f};
-  /// "rect", "round", "star", "coin", "gem" or "harvester"; the windowed runtime knows how to draw each.
+  /// "rect", "round", "star", "coin", "gem" or "harvester"; the rounded bodies "button", "panel" and
+  /// "bar"; the button icons "arrow", "back", "play", "cross", "shield", "speaker" and "vibration". The
+  /// windowed runtime knows how to draw each.
   std::string shape = "rect";
 };
 

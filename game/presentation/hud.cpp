@@ -6,6 +6,7 @@
 #include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/audio_player.h"
+#include "game/presentation/coin_flights.h"
 
 namespace fh::game {
 namespace {
@@ -48,6 +49,7 @@ void HUD::IncreaseCoins() {
   int& balance = UserPrefs::Instance().Coins();
   balance = SaturatingAdd(balance, 1);
   UpdateCurrency();
+  if (CoinFlights* flights = CoinFlights::Instance()) flights->Launch();
 }
 
 void HUD::IncreaseGems() {

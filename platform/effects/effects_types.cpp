@@ -17,6 +17,13 @@ const Register<ParticleEffect> particle_effect_type("ParticleEffect", [](auto& f
   f.field("shape", &ParticleEffect::shape);
   f.field("angle", &ParticleEffect::angle);
   f.field("playOnEnable", &ParticleEffect::play_on_enable);
+  f.field("mesh", &ParticleEffect::mesh);
+  f.field("stretch", &ParticleEffect::stretch);
+  f.field("sizeJitter", &ParticleEffect::size_jitter);
+  f.field("altColour", &ParticleEffect::alt_colour);
+  f.field("colourJitter", &ParticleEffect::colour_jitter);
+  f.field("endSize", &ParticleEffect::end_size);
+  f.field("spin", &ParticleEffect::spin);
 });
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/effects.h"
@@ -14,53 +13,25 @@
 namespace fh::render {
 namespace {
 
-// A number in [0, 1) that is always the same for the same seed: particles fly the same way every frame.
-float scatter(std::uint32_t seed) {
-  seed ^= seed >> 16;
-  seed *= 0x7feb352dU;
-  seed ^= seed >> 15;
-  seed *= 0x846ca68bU;
-  seed ^= seed >> 16;
-  return static_cast<float>(seed >> 8) / static_cast<float>(1U << 24);
-}
-
-// The way particle `i` flies, for the effect's shape (y up).
-Vec3 particle_direction(const ParticleEffect& effect, std::uint32_t i) {
-  const float u = scatter(i * 3U + 1U), v = scatter(i * 3U + 2U), w = scatter(i * 3U + 3U);
-  const float around = u * glm::two_pi<float>();
-  float up = 0.0f;
-  switch (effect.shape) {
-    case ParticleShape::Sphere:
-      up = 2.0f * v - 1.0f;
-      break;
-    case ParticleShape::Hemisphere:
-      up = v;
-      break;
-    case ParticleShape::Cone:
-      up = std::cos(glm::radians(effect.angle) * v);
-      break;
-    case ParticleShape::Box:
-      return Vec3(u - 0.5f, w, v - 0.5f);
+// The effect's particles as instances of its mesh, into `list` (its particle storage reused).
+void add_particles(const ParticleEffect& effect, const Transform& transform, double now, DrawList& list,
+                   std::set<std::string>& warned) {
+  const std::size_t kind = mesh_kind(effect.mesh);
+  if (kind == kMeshKinds) {
+    if (warned.insert(effect.mesh).second)
+      log::warning("renderer: ParticleEffect on '" + transform.object().path() + "' has unknown mesh '" +
+                   effect.mesh + "' (box, cylinder, sphere, cone or plane); not drawn");
+    return;
   }
-  const float side = std::sqrt(std::max(0.0f, 1.0f - up * up));
-  return Vec3(side * std::cos(around), up, side * std::sin(around)) * (0.6f + 0.4f * w);
-}
-
-// The effect's particles as small cubes: flown out from `origin`, pulled down by its gravity, fading
-// from its colour to its end colour over its lifetime.
-void add_particles(const ParticleEffect& effect, Vec3 origin, double now, std::vector<Instance>& out) {
-  const float age = static_cast<float>(now - effect.started());
-  const float t = effect.lifetime > 0.0f ? std::clamp(age / effect.lifetime, 0.0f, 1.0f) : 1.0f;
-  const Colour colour = glm::mix(effect.colour, effect.end_colour, t);
-  const float size = effect.size * (1.0f - 0.5f * t);
-  for (int i = 0; i < effect.count; ++i) {
-    const Vec3 at = origin + particle_direction(effect, static_cast<std::uint32_t>(i)) * effect.speed * age +
-                    Vec3(0.0f, -0.5f * effect.gravity * age * age, 0.0f);
+  list.particles.clear();
+  effect.emit(transform.position(), now, list.particles);
+  for (const Particle& p : list.particles) {
     Instance instance;
-    instance.model = glm::scale(glm::translate(glm::mat4(1.0f), at), Vec3(size));
-    instance.normal_matrix = glm::mat3(1.0f);
-    instance.colour = Colour(colour.r, colour.g, colour.b, 1.0f);
-    out.push_back(instance);
+    instance.model =
+        glm::scale(glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(p.rotation), p.scale);
+    instance.normal_matrix = glm::transpose(glm::inverse(glm::mat3(instance.model)));
+    instance.colour = p.colour;
+    list.instances[kind].push_back(instance);
   }
 }
 
@@ -205,7 +176,7 @@ void gather(World& world, DrawList& out, std::set<std::string>& warned) {
       } else if (const auto* camera = dynamic_cast<const Camera*>(component.get())) {
         if (!out.camera || camera->depth > out.camera->depth) out.camera = camera;
       } else if (const auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
-        if (effect->is_playing()) add_particles(*effect, transform->position(), now, out.instances[0]);
+        if (effect->is_playing()) add_particles(*effect, *transform, now, out, warned);
       }
     }
     for (auto it = transform->children().rbegin(); it != transform->children().rend(); ++it)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/effects.h"
 #include "platform/math.h"
 #include "platform/render.h"
 #include "meshes.h"
@@ -27,6 +28,8 @@ struct DrawList {
   const Camera* camera = nullptr;
   std::array<std::vector<Instance>, kMeshKinds> instances;
   std::vector<const StaticBatch*> batches;
+  /// Storage for one effect's particles on their way into `instances`, kept from frame to frame.
+  std::vector<Particle> particles;
 
   /// One per mesh kind with instances, one per batch.
   int draw_calls() const;

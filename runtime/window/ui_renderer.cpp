@@ -14,8 +14,12 @@
 #include "platform/ads.h"
 #include "platform/gui.h"
 #include "platform/log.h"
+#include "platform/toast.h"
+#include "platform/transform.h"
+#include "platform/tween.h"
 #include "platform/world.h"
 #include "runtime/ui_layout.h"
+#include "runtime/window/ui_shapes.h"
 
 namespace fh {
 namespace {
@@ -25,94 +29,66 @@ constexpr float kFontPixels = 64.0f;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr float kPi = 3.14159265f;
 
-ImU32 colour_of(Colour c) {
-  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a, 0.0f, 1.0f)));
-}
-
 ImVec2 im(Vec2 v) {
   return ImVec2(v.x, v.y);
 }
 
-Colour darker(Colour c, float by) {
-  return Colour(Vec3(c) * by, c.a);
-}
-
-void draw_star(ImDrawList& list, Vec2 centre, float radius, ImU32 colour) {
-  // Concave, so five tips around a convex pentagon.
-  ImVec2 outer[5], inner[5];
-  for (int i = 0; i < 5; ++i) {
-    const float a = -kPi / 2.0f + static_cast<float>(i) * 2.0f * kPi / 5.0f;
-    const float b = a + kPi / 5.0f;
-    outer[i] = ImVec2(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
-    inner[i] = ImVec2(centre.x + 0.4f * radius * std::cos(b), centre.y + 0.4f * radius * std::sin(b));
-  }
-  list.AddConvexPolyFilled(inner, 5, colour);
-  for (int i = 0; i < 5; ++i) list.AddTriangleFilled(outer[i], inner[i], inner[(i + 4) % 5], colour);
-}
-
-// `box` in window pixels, min the top left corner.
-void draw_shape(ImDrawList& list, const std::string& shape, const Box& box, Colour colour) {
-  const ImU32 fill = colour_of(colour);
-  const Vec2 size = box.size();
+Box scaled(const Box& box, Vec2 by) {
   const Vec2 centre = (box.min + box.max) * 0.5f;
-  const float radius = std::min(size.x, size.y) * 0.5f;
-  if (shape == "round") {
-    list.AddCircleFilled(im(centre), radius, fill, 48);
-  } else if (shape == "star") {
-    draw_star(list, centre, radius, fill);
-  } else if (shape == "coin") {
-    list.AddCircleFilled(im(centre), radius, fill, 48);
-    list.AddCircle(im(centre), radius * 0.72f, colour_of(darker(colour, 0.7f)), 48,
-                   std::max(1.0f, radius * 0.12f));
-  } else if (shape == "gem") {
-    const ImVec2 points[] = {ImVec2(centre.x - radius * 0.5f, box.min.y + size.y * 0.1f),
-                             ImVec2(centre.x + radius * 0.5f, box.min.y + size.y * 0.1f),
-                             ImVec2(centre.x + radius, centre.y - size.y * 0.12f),
-                             ImVec2(centre.x, box.max.y),
-                             ImVec2(centre.x - radius, centre.y - size.y * 0.12f)};
-    list.AddConvexPolyFilled(points, 5, fill);
-  } else if (shape == "harvester") {
-    const Vec2 body_min(box.min.x, box.min.y + size.y * 0.35f);
-    const Vec2 body_max(box.max.x - size.x * 0.2f, box.max.y - size.y * 0.25f);
-    list.AddRectFilled(im(body_min), im(body_max), fill, size.y * 0.05f);
-    list.AddRectFilled(ImVec2(box.min.x + size.x * 0.45f, box.min.y), ImVec2(body_max.x, body_min.y),
-                       colour_of(darker(colour, 0.8f)));
-    // The header at the front, and two wheels.
-    list.AddRectFilled(ImVec2(body_max.x, box.min.y + size.y * 0.45f),
-                       im(box.max - Vec2(0.0f, size.y * 0.3f)), colour_of(darker(colour, 0.6f)));
-    const ImU32 wheel = colour_of(Colour(0.15f, 0.15f, 0.15f, colour.a));
-    const float r = size.y * 0.18f;
-    list.AddCircleFilled(ImVec2(box.min.x + size.x * 0.2f, box.max.y - r), r, wheel, 24);
-    list.AddCircleFilled(ImVec2(body_max.x - size.x * 0.15f, box.max.y - r), r, wheel, 24);
-  } else {
-    list.AddRectFilled(im(box.min), im(box.max), fill);
-  }
+  const Vec2 half = box.size() * 0.5f * by;
+  return Box{centre - half, centre + half};
 }
 
-// An element whose animator has just started a state pops: it swells by a fifth and settles back over a
-// third of a second, which is what the coin's "Coin" state is for.
-Box animated(const Object& object, Box box) {
+// An element whose animator has just started a state moves: "Coin" swells by a fifth and settles back
+// over a third of a second (the coin counter taking a coin); "Pop" grows from nothing with a little
+// overshoot (a star lit on the level bar).
+Box animated(const Object& object, const Box& box) {
   const Animator* animator = object.get<Animator>();
   if (!animator || !animator->active_and_enabled() || animator->state().empty()) return box;
-  constexpr double kPopSeconds = 0.33;
   const double age = object.world().clock().time() - animator->started_at();
-  if (age < 0.0 || age >= kPopSeconds) return box;
-  const float grow = 0.2f * static_cast<float>(std::sin(age / kPopSeconds * 3.14159265358979));
-  const Vec2 centre = (box.min + box.max) * 0.5f;
-  const Vec2 half = box.size() * 0.5f * (1.0f + grow);
-  box.min = centre - half;
-  box.max = centre + half;
-  return box;
+  if (animator->state() == "Pop") {
+    constexpr double kPopSeconds = 0.4;
+    if (age < 0.0 || age >= kPopSeconds) return box;
+    return scaled(box, Vec2(eased(Ease::OutBack, static_cast<float>(age / kPopSeconds))));
+  }
+  constexpr double kSwellSeconds = 0.33;
+  if (age < 0.0 || age >= kSwellSeconds) return box;
+  return scaled(box, Vec2(1.0f + 0.2f * static_cast<float>(std::sin(age / kSwellSeconds * kPi))));
 }
 
+// The toast's content pops in when its show asked for it, over a quarter of a second from the show.
+Box toasted(const Object& object, const Box& box) {
+  const Transform* parent = object.transform().parent();
+  const Toast* toast = parent ? parent->object().get<Toast>() : nullptr;
+  if (!toast || !toast->animated() || toast->content.get() != &object) return box;
+  constexpr double kPopSeconds = 0.25;
+  const double age = object.world().clock().time() - toast->shown_at();
+  if (age < 0.0 || age >= kPopSeconds) return box;
+  return scaled(box, Vec2(0.4f + 0.6f * eased(Ease::OutBack, static_cast<float>(age / kPopSeconds))));
+}
+
+// Light text gets a soft dark drop shadow so that it reads over the bright field; a line wider than its
+// box is set smaller until it fits, at any window size.
 void draw_text(ImDrawList& list, ImFont* font, float pixels, const Box& box, Label::Align align,
                Colour colour, const std::string& text) {
-  const ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, 0.0f, text.c_str());
+  ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, 0.0f, text.c_str());
+  // Centred text keeps a margin of half its height at each end.
+  const float room = box.size().x - (align == Label::Align::Centre ? size.y : 0.0f);
+  if (size.x > room && size.x > 0.0f && room > 0.0f) {
+    pixels *= room / size.x;
+    size = font->CalcTextSizeA(pixels, 1e9f, 0.0f, text.c_str());
+  }
   float x = box.min.x;
   if (align == Label::Align::Centre) x = (box.min.x + box.max.x - size.x) * 0.5f;
   if (align == Label::Align::Right) x = box.max.x - size.x;
   const float y = (box.min.y + box.max.y - size.y) * 0.5f;
-  list.AddText(font, pixels, ImVec2(x, y), colour_of(colour), text.c_str());
+  const float luma = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
+  if (luma > 0.6f) {
+    const float drop = std::max(1.0f, pixels * 0.06f);
+    const ImU32 shadow = ui::colour_of(Colour(0.0f, 0.0f, 0.0f, 0.45f * colour.a));
+    list.AddText(font, pixels, ImVec2(x, y + drop), shadow, text.c_str());
+  }
+  list.AddText(font, pixels, ImVec2(x, y), ui::colour_of(colour), text.c_str());
 }
 
 }  // namespace
@@ -161,12 +137,13 @@ void UiRenderer::after_gui() {
   for (const Gui::Label& line : world_.service<Gui>().labels()) lines.push_back(&line);
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Gui::Label* a, const Gui::Label* b) { return a->depth > b->depth; });
+  const float phone = ImGui::GetIO().DisplaySize.y / static_cast<float>(kPhoneHeight);
   for (const Gui::Label* line : lines) {
     Box box;
-    box.min = line->position;
-    box.max = line->position + line->size;
-    draw_text(*ImGui::GetBackgroundDrawList(), font_, line->font_size, box, Label::Align::Left, line->colour,
-              line->text);
+    box.min = line->position * phone;
+    box.max = (line->position + line->size) * phone;
+    draw_text(*ImGui::GetBackgroundDrawList(), font_, line->font_size * phone, box, Label::Align::Left,
+              line->colour, line->text);
   }
   if (world_.service<Ads>().showing()) draw_ad();
   ImGui::Render();
@@ -176,33 +153,46 @@ void UiRenderer::after_gui() {
 void UiRenderer::draw_canvases() {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   const Vec2 window(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
+  const double now = world_.clock().time();
   layout_ui(world_, window, layout_);
+  for (auto& [image, fill] : fills_) fill.seen = false;
   for (const UiElement& element : layout_) {
     const Object& object = *element.object;
-    const Box box = animated(object, canvas_to_window(element.box, window, element.scale));
+    Box box = toasted(object, animated(object, canvas_to_window(element.box, window, element.scale)));
     if (const Image* image = object.get<Image>(); image && image->active_and_enabled()) {
       Colour colour = image->colour;
-      std::string shape = "rect";
+      std::string_view shape = "rect";
       if (const Sprite* sprite = image->sprite.get()) {
         colour *= sprite->colour;
         shape = sprite->shape;
       }
       if (const Button* button = object.get<Button>(); button && !button->interactable)
         colour = Colour(Vec3(colour) * 0.5f, colour.a * 0.6f);
-      if (colour.a > 0.0f && (!image->filled || image->fill_amount() > 0.0f)) {
-        const bool clip = image->filled && image->fill_amount() < 1.0f;
-        if (clip) {
-          const float right = box.min.x + box.size().x * image->fill_amount();
-          list.PushClipRect(im(box.min), ImVec2(right, box.max.y), true);
-        }
-        draw_shape(list, shape, box, colour);
-        if (clip) list.PopClipRect();
-      }
+      const float share = image->filled ? image->fill_amount() : 1.0f;
+      if (image->filled) box = scaled(box, Vec2(1.0f, 1.0f + bounce(*image, now)));
+      if (colour.a > 0.0f && share > 0.0f) ui::draw_shape(list, shape, box, colour, share);
     }
     if (const Label* label = object.get<Label>();
         label && label->active_and_enabled() && !label->text.empty() && label->colour.a > 0.0f)
       draw_text(list, font_, label->font_size * element.scale, box, label->align, label->colour, label->text);
   }
+  std::erase_if(fills_, [](const auto& entry) { return !entry.second.seen; });
+}
+
+float UiRenderer::bounce(const Image& image, double now) {
+  // A bar that has just stopped filling wobbles in height, a little less each swing, for half a second.
+  constexpr double kWobbleSeconds = 0.5;
+  auto [it, made] = fills_.try_emplace(&image, Fill{image.fill_amount(), -kWobbleSeconds, true});
+  Fill& fill = it->second;
+  fill.seen = true;
+  if (!made && fill.last != image.fill_amount()) {
+    fill.last = image.fill_amount();
+    fill.changed_at = now;
+  }
+  const double age = now - fill.changed_at;
+  if (age <= 0.0 || age >= kWobbleSeconds || fill.last <= 0.0f) return 0.0f;
+  const double decay = 1.0 - age / kWobbleSeconds;
+  return static_cast<float>(0.3 * decay * decay * std::sin(age / kWobbleSeconds * 3.0 * kPi));
 }
 
 void UiRenderer::draw_ad() {
@@ -211,7 +201,7 @@ void UiRenderer::draw_ad() {
   const Vec2 window(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
   const float scale = ui_scale(window, kReferenceSize);
   const Box screen = canvas_box(window, kReferenceSize);
-  list.AddRectFilled(ImVec2(0.0f, 0.0f), im(window), colour_of(Colour(0.05f, 0.05f, 0.08f, 0.94f)));
+  list.AddRectFilled(ImVec2(0.0f, 0.0f), im(window), ui::colour_of(Colour(0.05f, 0.05f, 0.08f, 0.94f)));
 
   const Colour white(1.0f);
   const auto band = [&](float from, float to) {
@@ -229,13 +219,13 @@ void UiRenderer::draw_ad() {
               Colour(1.0f, 0.85f, 0.2f, 1.0f), "Reward earned");
 
   const Box close = canvas_to_window(ad_close_box(screen), window, scale);
-  list.AddRectFilled(im(close.min), im(close.max), colour_of(Colour(0.25f, 0.25f, 0.28f, 1.0f)),
-                     8.0f * scale);
+  list.AddRectFilled(im(close.min), im(close.max), ui::colour_of(Colour(0.25f, 0.25f, 0.28f, 1.0f)),
+                     ui::corner_radius(close.size()));
   const Vec2 inset = close.size() * 0.28f;
   const float thickness = std::max(2.0f, 12.0f * scale);
-  list.AddLine(im(close.min + inset), im(close.max - inset), colour_of(white), thickness);
+  list.AddLine(im(close.min + inset), im(close.max - inset), ui::colour_of(white), thickness);
   list.AddLine(ImVec2(close.max.x - inset.x, close.min.y + inset.y),
-               ImVec2(close.min.x + inset.x, close.max.y - inset.y), colour_of(white), thickness);
+               ImVec2(close.min.x + inset.x, close.max.y - inset.y), ui::colour_of(white), thickness);
 }
 
 }  // namespace fh

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/system.h"
@@ -30,12 +31,22 @@ class UiRenderer : public System {
   void after_gui() override;
 
  private:
+  /// A filled image's last fill and the game time it last changed, for the wobble after it settles.
+  struct Fill {
+    float last = 0.0f;
+    double changed_at = 0.0;
+    bool seen = false;  // drawn this frame; the others are forgotten at its end
+  };
+
   void draw_canvases();
   void draw_ad();
+  /// The share by which a filled image is drawn taller now, after its fill last changed.
+  float bounce(const Image& image, double now);
 
   World& world_;
   ImFont* font_ = nullptr;
   std::vector<UiElement> layout_;  // this frame's layout, its storage kept from frame to frame
+  std::unordered_map<const Image*, Fill> fills_;
 };
 
 }  // namespace fh

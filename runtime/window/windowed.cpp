@@ -13,9 +13,9 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/render.h"
-#include "runtime/window/scene_renderer.h"
 #include "runtime/headless.h"
 #include "runtime/input.h"
+#include "runtime/window/scene_renderer.h"
 #include "runtime/window/ui_renderer.h"
 
 namespace fh {
@@ -149,6 +149,27 @@ std::string write_png(const std::filesystem::path& path, int width, int height) 
   return {};
 }
 
+// Puts the presses and releases of the taps due before frame `frame` into SDL's queue, as the mouse would.
+void push_taps(const std::vector<WindowTap>& taps, std::uint64_t frame) {
+  for (const WindowTap& tap : taps) {
+    if (tap.frame != frame && tap.frame + 1 != frame) continue;
+    SDL_Event event{};
+    event.type = tap.frame == frame ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = tap.frame == frame ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = static_cast<Sint32>(tap.point.x);
+    event.button.y = static_cast<Sint32>(tap.point.y);
+    SDL_PushEvent(&event);
+  }
+}
+
+// The name a frame's picture is saved under beside the last one's: <stem>-<frame><extension>.
+std::filesystem::path beside(const std::filesystem::path& last, std::uint64_t frame) {
+  return last.parent_path() /
+         (last.stem().string() + "-" + std::to_string(frame) + last.extension().string());
+}
+
 // Reads the window's events; false once it was closed. Pause follows focus and minimising, each change
 // told to the game once.
 bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui) {
@@ -224,6 +245,7 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     int points_width = 0, points_height = 0;
     SDL_GetWindowSize(window.window, &points_width, &points_height);
     input.set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
+    push_taps(run.taps, frame + 1);
     if (!pump_events(world, paused, input, ui)) break;
     int width = 0, height = 0;
     window.drawable_size(width, height);
@@ -241,6 +263,9 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
 
     // The picture of the last frame is read before it is presented: the back buffer is undefined after.
     if (run.screenshot && frame == *run.frames) screenshot_error = write_png(*run.screenshot, width, height);
+    if (run.screenshot && screenshot_error.empty() &&
+        std::find(run.screenshots_at.begin(), run.screenshots_at.end(), frame) != run.screenshots_at.end())
+      screenshot_error = write_png(beside(*run.screenshot, frame), width, height);
     const auto swap_start = Steady::now();
     SDL_GL_SwapWindow(window.window);
     const auto swapped = Steady::now();

@@ -9,7 +9,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/math.h"
 #include "platform/screen.h"
 #include "platform/world.h"
 
@@ -44,6 +46,13 @@ struct FrameTimes {
   int triangles = 0;
 };
 
+/// A player's tap on the window: the left mouse button pressed at `point` (window points from the top
+/// left) before frame `frame` (counting from 1) is stepped, and released before the next.
+struct WindowTap {
+  std::uint64_t frame = 0;
+  Vec2 point{0.0f};
+};
+
 struct WindowedRun {
   /// The window's size in screen points (portrait by default); high-DPI screens get more pixels.
   int width = kPhoneWidth;
@@ -53,6 +62,10 @@ struct WindowedRun {
   std::optional<std::uint64_t> frames;
   /// With `frames`: after the last frame is drawn, its picture is saved here as PNG.
   std::optional<std::filesystem::path> screenshot;
+  /// With `screenshot`: earlier frames (counting from 1) saved beside it too, as <stem>-<frame><extension>.
+  std::vector<std::uint64_t> screenshots_at;
+  /// Taps pushed into the window's own event queue, so they reach the game as a player's would.
+  std::vector<WindowTap> taps;
   /// Told after every frame, its wait included, where the frame's time went; on the window's thread,
   /// where its own time counts towards the next frame's events.
   std::function<void(const FrameTimes&)> on_frame;

@@ -46,12 +46,12 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // Every flag is listed with words after it; a flag registered without a description would show alone.
 TEST(CommandLine, HelpDescribesEveryFlag) {
   const auto describes = [](const std::string& help, const std::string& flag) {
-    return std::regex_search(help, std::regex("\n +" + flag + "( [A-Z]+)? +[A-Z][a-z]+ "));
+    return std::regex_search(help, std::regex("\n +" + flag + "( [A-Z:,]+)?( \\.\\.\\.)? +[A-Z][a-z]+ "));
   };
   const auto help = run_fieldhop({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* flag : {"--headless", "--frames", "--data-dir", "--seed", "--assets", "--package-id",
-                           "--privacy-policy", "--hide-fps", "prefs"})
+                           "--privacy-policy", "--hide-fps", "--screenshot-at", "--tap", "prefs"})
     EXPECT_TRUE(describes(help.out, flag)) << flag << " in:\n" << help.out;
 
   const auto prefs_help = run_fieldhop({"prefs", "--help"});
@@ -93,6 +93,14 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
       {{"--social-cover", "1e308"}, {"--social-cover", "1e308"}},
       {{"--assets", dir.arg()}, {"--assets", "Scenes/Game.json"}},
       {{"--assets", "/"}, {"--assets", "Scenes/Game.json"}},
+      // Pictures and taps of a counted run in a window.
+      {{"--screenshot-at", "5", "--frames", "9"}, {"--screenshot-at", "--screenshot"}},
+      {{"--screenshot", "x.png", "--frames", "9", "--screenshot-at", "3,0"}, {"--screenshot-at", "0"}},
+      {{"--tap", "5:10,20"}, {"--tap", "--frames"}},
+      {{"--tap", "5:10,20", "--frames", "9", "--headless"}, {"--tap", "--headless"}},
+      {{"--tap", "5:10", "--frames", "9"}, {"--tap", "5:10"}},
+      {{"--tap", "0:10,20", "--frames", "9"}, {"--tap", "0:10,20"}},
+      {{"--tap", "5:-1,20", "--frames", "9"}, {"--tap", "5:-1,20"}},
   };
   for (const Mistake& mistake : mistakes) {
     std::vector<std::string> args = mistake.args;

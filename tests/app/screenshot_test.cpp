@@ -2,7 +2,6 @@
 // crop and the HUD's white text, and a moment after the bot's first sale looks different.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cmath>
@@ -75,6 +74,27 @@ TEST(Screenshot, TheFirstLevelAndAMomentAfterASale) {
   std::size_t differ = 0;
   for (std::size_t i = 0; i < a.rgb.size(); ++i) differ += std::abs(a.rgb[i] - b.rgb[i]) > 24;
   EXPECT_GT(differ, a.rgb.size() / 10) << "the harvester has moved on and the field has changed";
+}
+
+// A tap on the settings control (top right, under the gem counter) opens the settings screen: its dark
+// panel fills the middle of the last picture, and not of the one saved before the tap.
+TEST(Screenshot, ATapOpensTheSettingsAndEarlierFramesAreSavedBeside) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir dir;
+  const auto shot = dir.path() / "settings.png";
+  const auto before = dir.path() / "settings-10.png";
+  const auto log = dir.path() / "log.txt";
+  ASSERT_EQ(shoot("--screenshot '" + shot.string() + "' --frames 30 --screenshot-at 10 --tap 20:501,95 " +
+                      "--seed 1 --data-dir '" + dir.arg("a") + "'",
+                  log),
+            0)
+      << text_of(log);
+  const auto panel = [](const Picture& p) { return count_near(p, 0.09f, 0.1f, 0.13f, 0.06f); };
+  const Picture opened = test::load_picture(shot);
+  const Picture closed = test::load_picture(before);
+  const int pixels = opened.width * opened.height;
+  EXPECT_GT(panel(opened), pixels / 4) << "the settings panel";
+  EXPECT_LT(panel(closed), pixels / 50) << "nothing was open before the tap";
 }
 
 // The bot finishes its one level long before frame 2400: the picture cannot be taken, and the run says

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/log.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/meshes.h"
 #include "platform/template.h"
 #include "platform/world.h"
 #include "tests/json.h"
@@ -85,6 +91,102 @@ TEST(ParticleEffect, TheShippedEffectTemplatesBurstWhenMade) {
   }
 }
 
+// A burst as drawn: every particle thrown from the origin and pulled down, each of its own size and colour
+// between the two authored ones, shrinking to nothing by the end; and the same moment drawn twice alike.
+TEST(ParticleEffect, ABurstsParticlesFlyFallAndShrinkAwayEachOfItsOwnSizeAndColour) {
+  World world;
+  world.step(kFrame);
+  ParticleEffect& effect = world.create("Burst").add<ParticleEffect>();
+  effect.count = 6;
+  effect.lifetime = 0.6f;
+  effect.speed = 5.0f;
+  effect.size = 0.5f;
+  effect.size_jitter = 0.5f;
+  effect.gravity = 12.0f;
+  effect.shape = ParticleShape::Hemisphere;
+  effect.stretch = Vec3(1.0f, 0.1f, 0.5f);
+  effect.colour = Colour(0.2f, 0.6f, 0.2f, 1.0f);
+  effect.alt_colour = Colour(0.6f, 0.8f, 0.2f, 1.0f);
+  effect.colour_jitter = 1.0f;
+  effect.end_size = 0.0f;
+  const Vec3 origin(3.0f, 5.0f, -2.0f);
+  std::vector<Particle> out;
+  effect.emit(origin, world.clock().time(), out);
+  EXPECT_TRUE(out.empty()) << "nothing is drawn before a play";
+
+  effect.play();
+  const double start = world.clock().time();
+  effect.emit(origin, start, out);
+  ASSERT_EQ(out.size(), 6u);
+  for (const Particle& p : out) {
+    EXPECT_NEAR(glm::distance(p.position, origin), 0.0f, 1e-5f) << "all start at the origin";
+    EXPECT_LE(p.colour.g, 0.8f + 1e-5f);
+    EXPECT_GE(p.colour.g, 0.6f - 1e-5f) << "birth colours lie between the two authored ones";
+    EXPECT_NEAR(p.scale.y / p.scale.x, 0.1f, 1e-5f) << "a leaf keeps its proportions";
+  }
+  const auto [small, large] = std::minmax_element(
+      out.begin(), out.end(), [](const Particle& a, const Particle& b) { return a.scale.x < b.scale.x; });
+  EXPECT_LT(small->scale.x, large->scale.x) << "sizes vary";
+  EXPECT_LE(large->scale.x, 0.5f + 1e-5f);
+
+  std::vector<Particle> early, late, again;
+  effect.emit(origin, start + 0.1, early);
+  effect.emit(origin, start + 0.55, late);
+  effect.emit(origin, start + 0.55, again);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    EXPECT_GT(glm::distance(early[i].position, origin), 0.2f) << "thrown out at first";
+    EXPECT_LT(late[i].position.y, early[i].position.y) << "then falling";
+    EXPECT_LT(late[i].scale.x, 0.25f * out[i].scale.x) << "nearly gone near the end";
+    EXPECT_EQ(late[i].position, again[i].position);
+    EXPECT_EQ(late[i].rotation, again[i].rotation);
+  }
+}
+
+// What the renderer is given: a playing effect's particles as instances of the effect's own mesh, where
+// emit puts them; nothing once the play is over; an unknown mesh warned about once and left out.
+TEST(ParticleEffect, TheDrawListHoldsAPlayingEffectsParticlesAsItsMesh) {
+  World world;
+  world.step(kFrame);
+  Object& holder = world.create("Burst");
+  holder.transform().set_position(Vec3(1.0f, 2.0f, 3.0f));
+  ParticleEffect& drops = holder.add<ParticleEffect>();
+  drops.mesh = "sphere";
+  drops.count = 4;
+  drops.lifetime = 0.5f;
+  ParticleEffect& leaves = holder.add<ParticleEffect>();
+  leaves.count = 3;
+  leaves.lifetime = 0.5f;
+  leaves.stretch = Vec3(1.0f, 0.1f, 0.5f);
+  drops.play();
+  leaves.play();
+  world.step(kFrame);
+
+  render::DrawList list;
+  std::set<std::string> warned;
+  render::gather(world, list, warned);
+  ASSERT_EQ(list.instances[render::mesh_kind("sphere")].size(), 4u);
+  ASSERT_EQ(list.instances[render::mesh_kind("box")].size(), 3u);
+  std::vector<Particle> expected;
+  drops.emit(holder.transform().position(), world.clock().time(), expected);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(Vec3(list.instances[render::mesh_kind("sphere")][i].model[3]), expected[i].position);
+
+  leaves.mesh = "leaf";
+  log::Capture capture;
+  render::gather(world, list, warned);
+  render::gather(world, list, warned);
+  EXPECT_TRUE(list.instances[render::mesh_kind("box")].empty());
+  EXPECT_EQ(std::count_if(capture.lines().begin(), capture.lines().end(),
+                          [](const log::Capture::Line& line) {
+                            return line.text.find("unknown mesh 'leaf'") != std::string::npos;
+                          }),
+            1);
+
+  for (int i = 0; i < 40; ++i) world.step(kFrame);
+  render::gather(world, list, warned);
+  EXPECT_TRUE(list.instances[render::mesh_kind("sphere")].empty()) << "the play is over";
+}
+
 TEST(ParticleEffect, ValuesNoRendererCanDrawAreMendedWithAnErrorNamingTheEffect) {
   struct Case {
     const char* name;
@@ -103,6 +205,9 @@ TEST(ParticleEffect, ValuesNoRendererCanDrawAreMendedWithAnErrorNamingTheEffect)
        [](const ParticleEffect& e) { return e.count == 0; }},
       {"gravity", [nan](ParticleEffect& e) { e.gravity = nan; }, "gravity must be a number",
        [](const ParticleEffect& e) { return e.gravity == 0.0f; }},
+      {"sizeJitter", [](ParticleEffect& e) { e.size_jitter = 1.5f; },
+       "sizeJitter 1.5 must be a share from 0 to 1; using 0",
+       [](const ParticleEffect& e) { return e.size_jitter == 0.0f; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,8 +19,9 @@
 
 #include "app/game_scene.h"
 #include "platform/render.h"
-#include "runtime/window/scene_renderer.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
+#include "runtime/window/scene_renderer.h"
 #include "tests/xvfb.h"
 
 namespace fh {
@@ -207,6 +208,60 @@ TEST(WindowedRenderInXvfb, DrawsTheGameHudOverTheField) {
   EXPECT_GT(white, 40) << "no white HUD text in " << png;
 }
 
+// A canvas over a black backdrop: a rounded button, and a label far too long for its box.
+void build_ui(World& world) {
+  Object& canvas = world.create("Canvas");
+  canvas.add<Canvas>();
+  const auto element = [&](const char* name, Vec2 size, Vec2 offset) -> Object& {
+    Object& object = world.create(name, &canvas.transform());
+    Rect& rect = object.add<Rect>();
+    rect.size = size;
+    rect.offset = offset;
+    return object;
+  };
+  Object& backdrop = element("Backdrop", Vec2(0.0f), Vec2(0.0f));
+  backdrop.get<Rect>()->anchor_min = Vec2(0.0f);
+  backdrop.get<Rect>()->anchor_max = Vec2(1.0f);
+  backdrop.add<Image>().colour = Colour(0.0f, 0.0f, 0.0f, 1.0f);
+  Image& button = element("Button", Vec2(600.0f, 200.0f), Vec2(0.0f, 400.0f)).add<Image>();
+  button.colour = Colour(0.25f, 0.7f, 0.3f, 1.0f);
+  button.sprite = world.resources().load<Sprite>("Icons/Button");
+  Label& label = element("Label", Vec2(300.0f, 100.0f), Vec2(0.0f, -300.0f)).add<Label>();
+  label.text = "PRIVACY POLICY PRIVACY POLICY";
+  label.font_size = 80.0f;
+}
+
+// The UI's look: a button's corners are cut round (the backdrop shows there), and a long line is set
+// small enough to stay inside its box.
+TEST(WindowedRenderInXvfb, RoundsButtonsAndFitsALongLabelInItsBox) {
+  const char* out = std::getenv("FIELDHOP_RENDER_PNG");
+  if (!out) GTEST_SKIP() << "runs under Xvfb only, from WindowedRender.FieldUnderXvfb";
+  const std::string png = std::string(out) + ".ui.png";
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+  world.set_scene_builder(build_ui);
+  run_small_window(world, png);
+
+  const Picture picture = load_png(png);
+  ASSERT_EQ(picture.width, 270);
+  const auto at = [&](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * picture.width + x) * 3;
+    return glm::vec3(picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]) / 255.0f;
+  };
+  // A quarter of the 1080 x 1920 canvas: the button spans x 60..210, y 115..165 of the window.
+  EXPECT_LT(glm::length(at(61, 116)), 0.1f) << "the button's top left corner is square";
+  EXPECT_GT(at(135, 140).g, 0.5f) << "the button's face";
+  // The label's box spans x 97..173, y 302..328; its white text stays within it.
+  int inside = 0, outside = 0;
+  for (int y = 240; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const bool white = glm::all(glm::greaterThan(at(x, y), glm::vec3(0.95f)));
+      const bool in_box = x >= 95 && x <= 175 && y >= 300 && y <= 330;
+      (in_box ? inside : outside) += white ? 1 : 0;
+    }
+  EXPECT_GT(inside, 30) << "the label";
+  EXPECT_EQ(outside, 0) << "the label runs out of its box";
+}
+
 TEST(WindowedRender, FieldUnderXvfb) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const auto dir = std::filesystem::temp_directory_path() / ("fieldhop-render-" + std::to_string(getpid()));
@@ -220,7 +275,7 @@ TEST(WindowedRender, FieldUnderXvfb) {
   const int status = std::system(command.c_str());
   const std::string output = read_text(log);
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
   EXPECT_TRUE(std::filesystem::is_regular_file(png)) << output;
   std::filesystem::remove_all(dir);
 }
