@@ -11,12 +11,13 @@
 namespace fh::app {
 
 bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
-                    const std::atomic<bool>& stop) {
+                    const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame) {
   WindowedRun run;
   run.width = options.window_width;
   run.height = options.window_height;
   run.frames = frames;
   run.screenshot = options.screenshot;
+  run.next_frame = std::move(next_frame);
   try {
     std::string why;
     if (!display_available(why)) throw WindowError("no display: " + why);

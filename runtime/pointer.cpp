@@ -9,8 +9,7 @@
 
 namespace fh {
 
-Pointer::Pointer(World& world)
-    : world_(world), tap_(world.service<InputTap>()), id_(tap_.next_pointer()) {}
+Pointer::Pointer(World& world) : world_(world), tap_(world.service<InputTap>()), id_(tap_.next_pointer()) {}
 
 void Pointer::tell(InputEvent::Kind kind, Vec2 point) {
   InputEvent event;

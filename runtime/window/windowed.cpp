@@ -244,7 +244,7 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     } else if (run.frames) {
       world.step(kCountedFrameSeconds);
     } else {
-      world.step(std::min(seconds(now - last), kMaxPacedFrameSeconds));
+      world.step(Clock::whole_ticks(std::min(seconds(now - last), kMaxPacedFrameSeconds)));
     }
     last = now;
     ++frame;
