@@ -1,6 +1,7 @@
 #include "app/game_setup.h"
 
 #include <ostream>
+#include <variant>
 
 #include "app/command_line.h"
 #include "app/game_scene.h"
@@ -22,6 +23,19 @@ GameSetup setup_from(const Options& options, std::uint64_t seed) {
   setup.package_id = options.package_id;
   setup.privacy_policy = options.privacy_policy;
   return setup;
+}
+
+void write_profile(PrefStore& store, const std::vector<PrefStore::Entry>& profile) {
+  store.write_together([&] {
+    for (const PrefStore::Entry& entry : profile) {
+      if (const auto* i = std::get_if<std::int32_t>(&entry.value))
+        store.set_int(entry.key, *i);
+      else if (const auto* f = std::get_if<float>(&entry.value))
+        store.set_float(entry.key, *f);
+      else
+        store.set_text(entry.key, std::get<std::string>(entry.value));
+    }
+  });
 }
 
 std::unique_ptr<World> start_world(const GameSetup& setup, const std::filesystem::path& assets,

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/prefs.h"
 
@@ -32,6 +33,9 @@ struct GameSetup {
 
 /// The command line's setup, with `seed` (which the command line may leave to the clock).
 GameSetup setup_from(const Options& options, std::uint64_t seed);
+
+/// Writes `profile` (as PrefStore::entries() gave it) into `store`, as one group.
+void write_profile(PrefStore& store, const std::vector<PrefStore::Entry>& profile);
 
 /// A world on the asset set in `assets` with the profile `prefs`, writing its other files to `data_dir`,
 /// set up as `setup` says and ready for its first frame. Null when an asset file is broken: every file is

@@ -34,23 +34,6 @@ std::filesystem::path fresh_folder() {
   return pattern;
 }
 
-// The recorded profile, written as one group, as the store it was read from held it.
-std::unique_ptr<PrefStore> starting_profile(const std::filesystem::path& data_dir,
-                                            const ReplayHeader& header) {
-  auto store = PrefStore::open(prefs_file(data_dir));
-  store->write_together([&] {
-    for (const PrefStore::Entry& entry : header.profile) {
-      if (const auto* i = std::get_if<std::int32_t>(&entry.value))
-        store->set_int(entry.key, *i);
-      else if (const auto* f = std::get_if<float>(&entry.value))
-        store->set_float(entry.key, *f);
-      else
-        store->set_text(entry.key, std::get<std::string>(entry.value));
-    }
-  });
-  return store;
-}
-
 struct Outcome {
   std::optional<Divergence> divergence;
   std::uint64_t frames = 0;
@@ -59,8 +42,9 @@ struct Outcome {
 
 Outcome play_back(const Options& options, const Replay& recording, const std::filesystem::path& data_dir,
                   std::ostream& out, std::ostream& err, bool& started) {
-  const auto world = start_world(recording.header.setup, options.assets,
-                                 starting_profile(data_dir, recording.header), data_dir, err);
+  auto profile = PrefStore::open(prefs_file(data_dir));
+  write_profile(*profile, recording.header.profile);
+  const auto world = start_world(recording.header.setup, options.assets, std::move(profile), data_dir, err);
   if (!world) return {};
   started = true;
   Replayer replayer(*world, recording);
