@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "fieldhop_process.h"
 #include "journal_facts.h"
 #include "platform/prefs.h"
+#include "tests/xvfb.h"
 
 namespace fh {
 namespace {
@@ -115,6 +118,24 @@ void drop_state_hashes(std::vector<std::string>& lines) {
       if (token[0] != 'h') kept += (kept.empty() ? "" : " ") + token;
     lines[i] = kept;
   }
+}
+
+// Real-time play in a window measures its frames: a replay headless gives each its recorded ticks and
+// ends in the same state.
+TEST(Replay, AWindowRunInRealTimeReplaysHeadless) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir dir;
+  // Two seconds of play, then SIGTERM: the game leaves properly and the recording is complete.
+  const std::string command = std::string(test::kOnVirtualScreen) + "timeout -s TERM 2 '" + FIELDHOP_BINARY +
+                              "' --seed 4 --data-dir '" + dir.arg("rec") + "' --record '" +
+                              dir.arg("run.fhr") + "' > '" + dir.arg("log") + "' 2>&1";
+  std::system(command.c_str());
+  const std::vector<std::string> lines = lines_of(dir.path() / "run.fhr");
+  ASSERT_GT(lines.size(), 2u);
+  ASSERT_TRUE(lines.back().starts_with("end ")) << "the window run left no complete recording";
+  const auto replayed = run_fieldhop({"--replay", dir.arg("run.fhr")});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+  EXPECT_THAT(replayed.out, HasSubstr("replay matches"));
 }
 
 TEST(Replay, SaysWhereItFirstDiffersWhenTheFramesAreOtherwise) {
