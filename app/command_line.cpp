@@ -175,7 +175,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
       cli.add_option("--record", record,
                      "Write what the game is given (the seed, the ad network's settings, the asset set's "
                      "hash, the starting profile, every frame's input and length) to FILE as the run goes, "
-                     "for --replay; also keeps a state hash every 60 frames unless --hash-every says")
+                     "for --replay; also keeps a state hash every 300 frames unless --hash-every says")
           ->type_name("FILE");
   std::string replay;
   auto* replaying =

@@ -1,5 +1,8 @@
 #pragma once
-// FNV-1a, 64 bits: the hash of a recording's fingerprints (the asset set, the game's state).
+// The hash of a recording's fingerprints (the asset set, the game's state): FNV-1a's step (xor in, then
+// multiply by the FNV prime) taken a 64-bit word at a time rather than a byte at a time, eight times
+// fewer multiplies for the same stability. Every value goes in as fixed-width little-endian words, so
+// the hash is the same whatever the machine's byte order.
 
 #include <bit>
 #include <cstddef>
@@ -13,16 +16,7 @@ namespace fh::app {
 
 class Fnv {
  public:
-  void bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 0x100000001b3ull;
-  }
-  /// Fixed-width little-endian words, so the encoding is the same whatever the machine's byte order.
-  void word(std::uint64_t value) {
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(value >> (8 * i));
-    bytes(b, sizeof b);
-  }
+  void word(std::uint64_t value) { hash_ = (hash_ ^ value) * 0x100000001b3ull; }
   /// By its bits: a drift of one ulp shows.
   void number(float value) { word(std::bit_cast<std::uint32_t>(value)); }
   void vec(Vec3 v) {
@@ -30,10 +24,15 @@ class Fnv {
     number(v.y);
     number(v.z);
   }
-  /// Length first, so that "ab" then "c" and "a" then "bc" differ.
+  /// Length first, so that "ab" then "c" and "a" then "bc" differ; then eight bytes a word.
   void text(std::string_view s) {
     word(s.size());
-    bytes(s.data(), s.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t at = 0; at < s.size(); at += 8) {
+      std::uint64_t w = 0;
+      for (std::size_t i = 0; i < 8 && at + i < s.size(); ++i) w |= std::uint64_t{p[at + i]} << (8 * i);
+      word(w);
+    }
   }
   std::uint64_t value() const { return hash_; }
 

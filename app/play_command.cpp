@@ -28,9 +28,9 @@
 namespace fh::app {
 namespace {
 
-// A recording keeps a state hash this often when not told otherwise: a second of play, so a replay that
-// drifts is caught within a second of it.
-constexpr std::uint64_t kRecordedHashEvery = 60;
+// A recording keeps a state hash this often when not told otherwise: five seconds of play, so a replay
+// that drifts is caught within five seconds of it, at a cost per frame lost in the noise (bench/README).
+constexpr std::uint64_t kRecordedHashEvery = 300;
 
 std::uint64_t seed_for(const Options& options) {
   if (options.seed) {

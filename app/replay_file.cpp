@@ -20,8 +20,10 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::string_view kFormat = "fieldhop-replay";
-// Lines are flushed to the file every this many frames: a second of play at 60 frames a second.
+// Lines go to the file every this many frames, a second of play at 60 frames a second: what a crash can
+// lose. The buffer holds a second of the busiest play many times over, and grows for none.
 constexpr std::uint64_t kFlushFrames = 60;
+constexpr std::size_t kBufferBytes = 1 << 16;
 
 // --- Reading ------------------------------------------------------------------------------------------
 
@@ -301,8 +303,9 @@ Replay read_replay(const std::filesystem::path& file) {
 ReplayWriter::ReplayWriter(const std::filesystem::path& file, const ReplayHeader& header) : path_(file) {
   out_.reset(std::fopen(file.c_str(), "wb"));
   if (!out_) throw ReplayError("cannot write the recording " + file.string() + ": " + std::strerror(errno));
-  // Room for many seconds of frames; the flush every second bounds what a crash can lose.
-  std::setvbuf(out_.get(), nullptr, _IOFBF, 1 << 16);
+  // The writer keeps its own buffer (one copy a token, no lock), and hands it over at the flushes.
+  std::setvbuf(out_.get(), nullptr, _IONBF, 0);
+  buffer_.reserve(kBufferBytes);
   const GameSetup& setup = header.setup;
   // In the order a reader looks for them: what the file is first.
   using Ordered = nlohmann::ordered_json;
@@ -331,13 +334,22 @@ ReplayWriter::ReplayWriter(const std::filesystem::path& file, const ReplayHeader
   };
   put(json.dump(-1, ' ', false, Ordered::error_handler_t::replace));
   put("\n");
-  std::fflush(out_.get());
+  flush();
 }
 
 ReplayWriter::~ReplayWriter() = default;
 
 void ReplayWriter::put(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out_.get());
+  if (buffer_.size() + text.size() > buffer_.capacity()) flush();
+  if (text.size() > buffer_.capacity())
+    std::fwrite(text.data(), 1, text.size(), out_.get());
+  else
+    buffer_.append(text);
+}
+
+void ReplayWriter::flush() {
+  std::fwrite(buffer_.data(), 1, buffer_.size(), out_.get());
+  buffer_.clear();
 }
 
 void ReplayWriter::put(float value) {
@@ -354,7 +366,7 @@ void ReplayWriter::put(std::int64_t value) {
 
 void ReplayWriter::frame(Clock::Ticks ticks) {
   if (open_line_) put("\n");
-  if (frames_ % kFlushFrames == 0) std::fflush(out_.get());
+  if (frames_ % kFlushFrames == 0) flush();
   put(static_cast<std::int64_t>(ticks));
   open_line_ = true;
   ++frames_;
@@ -414,6 +426,7 @@ void ReplayWriter::end(std::uint64_t frames, std::uint64_t hash) {
   put(" ");
   put(hash_text(hash));
   put("\n");
+  flush();
   const bool failed = std::fflush(out_.get()) != 0 || std::ferror(out_.get());
   out_.reset();
   if (failed) throw ReplayError("cannot write the recording " + path_.string() + ": the disk refused it");

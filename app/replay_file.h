@@ -101,9 +101,12 @@ class ReplayWriter {
   void put(std::string_view text);
   void put(float value);
   void put(std::int64_t value);
+  /// Hands the buffer to the file.
+  void flush();
 
   std::filesystem::path path_;
   std::unique_ptr<std::FILE, Close> out_;
+  std::string buffer_;
   std::uint64_t frames_ = 0;
   bool open_line_ = false;
 };

@@ -1,5 +1,7 @@
 #include "app/state_hash.h"
 
+#include <typeinfo>
+
 #include "app/fnv.h"
 #include "game/flow/user_prefs.h"
 #include "game/harvester/collection_stack.h"
@@ -9,19 +11,25 @@
 namespace fh::app {
 namespace {
 
+// A dozen words an object.
 void object_state(Fnv& fnv, const Transform& t) {
   const Object& o = t.object();
   fnv.text(o.name());
-  fnv.text(o.tag());
   fnv.word(o.active_self());
   fnv.vec(t.local_position());
   const Quat r = t.local_rotation();
   fnv.number(r.w);
   fnv.vec(Vec3(r.x, r.y, r.z));
   fnv.vec(t.local_scale());
-  if (const auto* label = o.get<Label>()) fnv.text(label->text);
-  if (const auto* image = o.get<Image>()) fnv.number(image->fill_amount());
-  fnv.word(t.child_count());
+  // By exact type, which is cheaper than a cast per kind and component; neither has subclasses.
+  for (const auto& component : o.components()) {
+    const std::type_info& type = typeid(*component);
+    if (type == typeid(Label))
+      fnv.text(static_cast<const Label&>(*component).text);
+    else if (type == typeid(Image))
+      fnv.number(static_cast<const Image&>(*component).fill_amount());
+  }
+  fnv.word(static_cast<std::uint32_t>(t.child_count()));
   for (const Transform* child : t.children()) object_state(fnv, *child);
 }
 

@@ -10,9 +10,9 @@ class World;
 
 namespace fh::app {
 
-/// A stable 64-bit hash (FNV-1a over a fixed byte encoding) of what defines the game's state: the clock
+/// A stable 64-bit hash (app/fnv.h, over a fixed encoding) of what defines the game's state: the clock
 /// (frames, scaled and real ticks, time scale); every object in the scene, walked from the roots in
-/// order (name, tag, active flag, local pose, and a label's text or an image's fill); the profile's
+/// order (name, active flag, local pose, and a label's text or an image's fill); the profile's
 /// running values (coins, gems, level, attempt, harvester) and the harvester's bin. Floats count by their
 /// bits, so equal states give equal hashes on every run of one build, and a drift of one ulp shows.
 std::uint64_t state_hash(World& world);
