@@ -358,6 +358,12 @@ void ReplayWriter::put(float value) {
                        static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text)));
 }
 
+void ReplayWriter::put(Vec2 point) {
+  put(point.x);
+  put(",");
+  put(point.y);
+}
+
 void ReplayWriter::put(std::int64_t value) {
   char text[24];
   put(std::string_view(text,
@@ -395,19 +401,13 @@ void ReplayWriter::event(const InputEvent& event) {
       put(event.kind == Kind::Down ? " d" : event.kind == Kind::Move ? " m" : " u");
       put(static_cast<std::int64_t>(event.pointer));
       put(":");
-      put(event.point.x);
-      put(",");
-      put(event.point.y);
+      put(event.point);
       put("@");
-      put(event.window.x);
-      put(",");
-      put(event.window.y);
+      put(event.window);
       return;
     case Kind::Axis:
       put(" a");
-      put(event.point.x);
-      put(",");
-      put(event.point.y);
+      put(event.point);
       return;
     case Kind::Pause:
       put(" p");

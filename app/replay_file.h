@@ -100,6 +100,8 @@ class ReplayWriter {
   };
   void put(std::string_view text);
   void put(float value);
+  /// "x,y".
+  void put(Vec2 point);
   void put(std::int64_t value);
   /// Hands the buffer to the file.
   void flush();

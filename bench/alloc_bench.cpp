@@ -78,6 +78,19 @@ std::uint64_t counted_step(fh::World& world) {
   return allocations.load() - before;
 }
 
+// The bot's frames after 120 of settling, those that start a level apart.
+void bot_plays(fh::World& world, int frames, Counts& playing, Counts& changing) {
+  std::atomic<bool> done{false};
+  std::ostringstream progress;
+  fh::app::Autoplay bot(world, 1000000, done, progress, false);
+  for (int i = 0; i < 120; ++i) world.step(1.0 / 60);
+  for (int i = 0; i < frames && !done.load(); ++i) {
+    const std::size_t starts = level_starts(world);
+    const std::uint64_t n = counted_step(world);
+    (level_starts(world) != starts ? changing : playing).frames.push_back(n);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,15 +106,7 @@ int main(int argc, char** argv) {
   Counts playing, changing;
   {
     auto world = game_world();
-    std::atomic<bool> done{false};
-    std::ostringstream progress;
-    fh::app::Autoplay bot(*world, 1000000, done, progress, false);
-    for (int i = 0; i < 120; ++i) world->step(1.0 / 60);
-    for (int i = 0; i < frames && !done.load(); ++i) {
-      const std::size_t starts = level_starts(*world);
-      const std::uint64_t n = counted_step(*world);
-      (level_starts(*world) != starts ? changing : playing).frames.push_back(n);
-    }
+    bot_plays(*world, frames, playing, changing);
   }
 
   Counts recorded;
@@ -113,15 +118,8 @@ int main(int argc, char** argv) {
     fh::app::Recorder recorder(*world, file, header);
     fh::app::Checkpoints checkpoints(*world, header.hash_every, nullptr,
                                      [&](std::uint64_t hash) { recorder.checkpoint(hash); });
-    std::atomic<bool> done{false};
-    std::ostringstream progress;
-    fh::app::Autoplay bot(*world, 1000000, done, progress, false);
-    for (int i = 0; i < 120; ++i) world->step(1.0 / 60);
-    for (int i = 0; i < frames && !done.load(); ++i) {
-      const std::size_t starts = level_starts(*world);
-      const std::uint64_t n = counted_step(*world);
-      if (level_starts(*world) == starts) recorded.frames.push_back(n);
-    }
+    Counts starting;
+    bot_plays(*world, frames, recorded, starting);
     recorder.finish(0);
     std::filesystem::remove(file);
   }
