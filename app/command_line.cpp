@@ -72,6 +72,18 @@ std::string check_assets(std::string& text) {
   return {};
 }
 
+// A recording goes to a file in a folder that exists, checked before the run makes anything.
+std::string check_record(std::string& text) {
+  std::error_code error;
+  const std::filesystem::path file(text);
+  if (file.empty() || std::filesystem::is_directory(file, error))
+    return "Value " + text + " is not a file name";
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, error))
+    return "Directory " + folder.string() + " does not exist";
+  return {};
+}
+
 }  // namespace
 
 std::variant<Options, int> parse_command_line(int argc, char** argv) {
@@ -176,7 +188,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                      "Write what the game is given (the seed, the ad network's settings, the asset set's "
                      "hash, the starting profile, every frame's input and length) to FILE as the run goes, "
                      "for --replay; also keeps a state hash every 300 frames unless --hash-every says")
-          ->type_name("FILE");
+          ->type_name("FILE")
+          ->check(CLI::Validator(check_record, ""));
   std::string replay;
   auto* replaying =
       cli.add_option("--replay", replay,

@@ -20,6 +20,8 @@ Replayer::~Replayer() {
 std::optional<double> Replayer::next_frame() {
   if (divergence_ || next_ >= replay_.frames.size()) return std::nullopt;
   const ReplayFrame& frame = replay_.frames[next_];
+  // As the window's driver does before a frame: the screen's size, then a change of focus.
+  if (frame.screen) world_.service<Screen>().set_size(frame.screen->first, frame.screen->second);
   for (const InputEvent& event : frame.events)
     if (event.kind == InputEvent::Kind::Focus) world_.service<InputTap>().focus(event.paused);
   ++next_;
@@ -36,7 +38,6 @@ void Replayer::before_frame() {
       return;
     }
   }
-  if (frame.screen) world_.service<Screen>().set_size(frame.screen->first, frame.screen->second);
   for (const InputEvent& event : frame.events) give(event);
 }
 

@@ -32,7 +32,8 @@ class Replayer : public System {
   ~Replayer() override;
 
   /// The next frame's length in seconds, after giving the world what the recording gave it between the
-  /// frames (focus changes); none once the recording is played out or the replay has left it.
+  /// frames (the screen's size, focus changes); none once the recording is played out or the replay has
+  /// left it.
   std::optional<double> next_frame();
   /// Frames played so far.
   std::uint64_t frames() const { return next_; }

@@ -91,6 +91,8 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
       {{"--replay", "run.fhr", "--autoplay"}, {"--replay", "--autoplay"}},
       {{"--replay", "run.fhr", "--record", "again.fhr"}, {"--replay", "--record"}},
       {{"--hash-every", "0"}, {"--hash-every", "0"}},
+      {{"--record", missing + "/run.fhr"}, {"--record", missing}},
+      {{"--record", dir.arg()}, {"--record", dir.arg()}},
       // Values that would make a run wait forever or do nothing at all.
       {{"--ad-fill-rate", "nan"}, {"--ad-fill-rate", "nan"}},
       {{"--ad-show-failure-rate", "-nan"}, {"--ad-show-failure-rate"}},
