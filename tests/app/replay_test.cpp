@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,10 @@ TEST(Replay, ReachesTheRecordedEndWithTheSameHashesProfileAndJournal) {
   EXPECT_EQ(run_fieldhop({"prefs", "--data-dir", dir.arg("rep")}).out,
             run_fieldhop({"prefs", "--data-dir", dir.arg("rec")}).out);
   const auto journal = journal_facts(dir.path() / "rec" / "analytics.jsonl");
-  EXPECT_FALSE(journal.empty());
+  // The ad network's events come from its own thread after a load's latency: the journal's game times
+  // say whether the replay saw them in the same frames.
+  EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
+                          [](const nlohmann::json& line) { return line["event"] == "ad"; }));
   EXPECT_EQ(journal_facts(dir.path() / "rep" / "analytics.jsonl"), journal);
 }
 
