@@ -35,18 +35,19 @@ std::filesystem::path fresh_folder() {
 }
 
 struct Outcome {
+  /// False when the world could not start (a broken asset, already named).
+  bool played = false;
   std::optional<Divergence> divergence;
   std::uint64_t frames = 0;
   std::uint64_t end_hash = 0;
 };
 
 Outcome play_back(const Options& options, const Replay& recording, const std::filesystem::path& data_dir,
-                  std::ostream& out, std::ostream& err, bool& started) {
+                  std::ostream& out, std::ostream& err) {
   auto profile = PrefStore::open(prefs_file(data_dir));
   write_profile(*profile, recording.header.profile);
   const auto world = start_world(recording.header.setup, options.assets, std::move(profile), data_dir, err);
   if (!world) return {};
-  started = true;
   Replayer replayer(*world, recording);
   std::optional<Checkpoints> checkpoints;
   if (options.hash_every > 0) checkpoints.emplace(*world, options.hash_every, &out);
@@ -54,9 +55,35 @@ Outcome play_back(const Options& options, const Replay& recording, const std::fi
   const std::function<std::optional<double>()> next = [&] { return replayer.next_frame(); };
   if (options.headless || !play_in_window(*world, options, std::nullopt, stop_requested(), next))
     run_headless(*world, next, stop_requested());
-  Outcome outcome{replayer.divergence(), replayer.frames(), state_hash(*world)};
+  Outcome outcome{true, replayer.divergence(), replayer.frames(), state_hash(*world)};
   if (!outcome.divergence) print_end_hash(*world, outcome.end_hash, out);
   return outcome;
+}
+
+// Says whether the replay reached its recording's end, on `out` when it did and on `err` where it left
+// the recording when it did not.
+bool judge(const Outcome& outcome, const Replay& recording, const std::filesystem::path& file,
+           std::ostream& out, std::ostream& err) {
+  const std::uint64_t recorded = recording.frames.size();
+  if (outcome.divergence) {
+    err << "fieldhop: replay: " << file.string() << ": first differs at frame " << outcome.divergence->frame
+        << ": the recording's state hash there is " << hash_text(outcome.divergence->recorded)
+        << ", the replay's " << hash_text(outcome.divergence->replayed) << '\n';
+    return false;
+  }
+  if (outcome.frames < recorded) {
+    err << "fieldhop: replay: stopped after " << outcome.frames << " of " << recorded << " frames\n";
+    return false;
+  }
+  if (outcome.end_hash != recording.end_hash) {
+    err << "fieldhop: replay: " << file.string() << ": first differs at the end, after frame " << recorded
+        << ": the recording's state hash there is " << hash_text(recording.end_hash) << ", the replay's "
+        << hash_text(outcome.end_hash) << '\n';
+    return false;
+  }
+  out << "replay matches " << file.string() << ": " << recorded << " frames, the same state at every "
+      << "recorded hash and at the end\n";
+  return true;
 }
 
 }  // namespace
@@ -92,29 +119,11 @@ int replay(const Options& options, std::ostream& out, std::ostream& err) {
     data_dir = fresh_folder();
   }
 
-  bool started = false;
-  const Outcome outcome = play_back(options, recording, data_dir, out, err, started);
-  const std::uint64_t recorded = recording.frames.size();
-  bool matches = false;
-  if (!started) {
-    // A broken asset, already named.
-  } else if (outcome.divergence) {
-    err << "fieldhop: replay: " << file.string() << ": first differs at frame " << outcome.divergence->frame
-        << ": the recording's state hash there is " << hash_text(outcome.divergence->recorded)
-        << ", the replay's " << hash_text(outcome.divergence->replayed) << '\n';
-  } else if (outcome.frames < recorded) {
-    err << "fieldhop: replay: stopped after " << outcome.frames << " of " << recorded << " frames\n";
-  } else if (outcome.end_hash != recording.end_hash) {
-    err << "fieldhop: replay: " << file.string() << ": first differs at the end, after frame " << recorded
-        << ": the recording's state hash there is " << hash_text(recording.end_hash) << ", the replay's "
-        << hash_text(outcome.end_hash) << '\n';
-  } else {
-    matches = true;
-    out << "replay matches " << file.string() << ": " << recorded << " frames, the same state at every "
-        << "recorded hash and at the end\n";
-  }
+  const Outcome outcome = play_back(options, recording, data_dir, out, err);
+  const bool matches = outcome.played && judge(outcome, recording, file, out, err);
+  // A folder whose replay went wrong is kept for a look; one that never started holds nothing to see.
   if (temporary) {
-    if (matches) {
+    if (matches || !outcome.played) {
       std::error_code error;
       std::filesystem::remove_all(data_dir, error);
     } else {
