@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 namespace fh {
 namespace {
 
+using test::FieldhopProcess;
 using test::journal_facts;
 using test::run_fieldhop;
 using test::TempDir;
@@ -191,6 +193,26 @@ TEST(Replay, PlaysInAFolderOfItsOwnAndNeverTouchesThePlayersProfile) {
   const auto taken = run_fieldhop({"--replay", dir.arg("run.fhr"), "--data-dir", dir.arg("rec")});
   EXPECT_EQ(taken.exit_code, 1);
   EXPECT_THAT(taken.err, HasSubstr("already holds a profile"));
+}
+
+// A run killed mid-way has written what it played up to its last second, and its file says it was cut
+// short: it is never taken for a whole recording.
+TEST(Replay, AKilledRunsRecordingIsKeptUpToItsLastSecondAndRefusedAsCutShort) {
+  TempDir dir;
+  FieldhopProcess game({"--headless", "--autoplay", "--levels", "1000", "--seed", "5", "--data-dir",
+                        dir.arg("rec"), "--record", dir.arg("run.fhr")});
+  // The bot's second progress line comes after ten seconds of game time.
+  ASSERT_TRUE(game.wait_for_err("10.0 s of game time"));
+  game.signal(SIGKILL);
+  ASSERT_EQ(game.finish().exit_code, 128 + SIGKILL);
+
+  const std::vector<std::string> lines = lines_of(dir.path() / "run.fhr");
+  // Frames go to the file 60 at a time: when the 600th frame printed its line, the first 540 were there.
+  EXPECT_GE(lines.size(), 1u + 540u);
+  EXPECT_FALSE(lines.back().starts_with("end "));
+  const auto run = run_fieldhop({"--replay", dir.arg("run.fhr")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr("cut short"));
 }
 
 TEST(Replay, RefusesWhatItCannotPlayAndSaysWhereAndWhy) {
