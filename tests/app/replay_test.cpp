@@ -144,6 +144,26 @@ TEST(Replay, AWindowRunInRealTimeReplaysHeadless) {
   EXPECT_THAT(replayed.out, HasSubstr("replay matches"));
 }
 
+// And back: a headless recording watched in a window, at the recorded pace, with the window's own input
+// going to no one, reaches the same end.
+TEST(Replay, AHeadlessRecordingReplaysInAWindow) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir dir;
+  ASSERT_EQ(run_fieldhop({"--headless", "--frames", "90", "--seed", "2", "--data-dir", dir.arg("rec"),
+                          "--record", dir.arg("run.fhr")})
+                .exit_code,
+            0);
+  const std::string command = std::string(test::kOnVirtualScreen) + "'" + FIELDHOP_BINARY + "' --replay '" +
+                              dir.arg("run.fhr") + "' --window > '" + dir.arg("log") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::vector<std::string> log = lines_of(dir.path() / "log");
+  std::string text;
+  for (const std::string& line : log) text += line + "\n";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_THAT(text, HasSubstr("replay matches"));
+  EXPECT_THAT(text, testing::Not(HasSubstr("running headless")));
+}
+
 TEST(Replay, SaysWhereItFirstDiffersWhenTheFramesAreOtherwise) {
   struct Case {
     const char* name;
