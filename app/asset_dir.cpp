@@ -2,7 +2,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include "app/fnv.h"
 
 namespace fh::app {
 
@@ -26,6 +34,22 @@ std::filesystem::path default_assets_dir() {
     if (std::filesystem::is_regular_file(candidate / "Scenes" / "Game.json", error)) return candidate;
   }
   return installed;
+}
+
+std::uint64_t asset_set_hash(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
+  std::sort(files.begin(), files.end());
+  Fnv fnv;
+  for (const std::string& name : files) {
+    std::ifstream in(folder / name, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof()) throw std::runtime_error("cannot read asset file " + (folder / name).string());
+    fnv.text(name);
+    fnv.text(bytes);
+  }
+  return fnv.value();
 }
 
 }  // namespace fh::app

@@ -21,6 +21,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "runtime/input_tap.h"
 
 namespace fh::app {
 namespace {
@@ -122,15 +123,16 @@ const Transform* Autoplay::nearest_plant(const Transform& harvester) const {
 void Autoplay::steer(const Transform& harvester, const Transform* target) {
   Joystick* stick = References::Instance() ? References::Instance()->joystick.get() : nullptr;
   if (!stick) return;
+  InputTap& tap = world_.service<InputTap>();
   if (!target) {
-    stick->set_axis_input({0.0f, 0.0f});
+    tap.set_axis(*stick, {0.0f, 0.0f});
     return;
   }
   const Vec3 to = target->position() - harvester.position();
   const Vec2 flat(to.x, to.z);
   const float distance = glm::length(flat);
   if (distance < 1e-3f) {
-    stick->set_axis_input({0.0f, 0.0f});
+    tap.set_axis(*stick, {0.0f, 0.0f});
     return;
   }
   const Vec2 direction = flat / distance;
@@ -138,7 +140,7 @@ void Autoplay::steer(const Transform& harvester, const Transform* target) {
   const float facing = glm::dot(glm::normalize(Vec2(f.x, f.z)), direction);
   // Close by and off to the side, creep while turning so the harvester does not circle its target.
   const float push = (distance < 6.0f && facing < 0.7f) ? 0.42f : 1.0f;
-  stick->set_axis_input(direction * push);
+  tap.set_axis(*stick, direction * push);
 }
 
 bool Autoplay::tap_control(std::string_view action) {

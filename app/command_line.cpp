@@ -89,6 +89,18 @@ std::string check_assets(std::string& text) {
   return {};
 }
 
+// A recording goes to a file in a folder that exists, checked before the run makes anything.
+std::string check_record(std::string& text) {
+  std::error_code error;
+  const std::filesystem::path file(text);
+  if (file.empty() || std::filesystem::is_directory(file, error))
+    return "Value " + text + " is not a file name";
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, error))
+    return "Directory " + folder.string() + " does not exist";
+  return {};
+}
+
 }  // namespace
 
 std::variant<Options, int> parse_command_line(int argc, char** argv) {
@@ -105,9 +117,11 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   std::string window_size;
   auto* window =
       cli.add_option("--window", window_size,
-                     "Size of the window in screen points. Default: " + std::to_string(kPhoneWidth) + "x" +
-                         std::to_string(kPhoneHeight))
-          ->type_name("WxH")
+                     "Size of the window in screen points; with --replay, watch the replay in a window (of "
+                     "this size, if given). Default: " +
+                         std::to_string(kPhoneWidth) + "x" + std::to_string(kPhoneHeight))
+          ->type_name("[WxH]")
+          ->expected(0, 1)
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {
                 int w = 0, h = 0;
@@ -204,15 +218,39 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                            : "Value " + text + " is not an http or https address";
               },
               ""));
+  std::string record;
+  auto* recording =
+      cli.add_option("--record", record,
+                     "Write what the game is given (the seed, the ad network's settings, the asset set's "
+                     "hash, the starting profile, every frame's input and length) to FILE as the run goes, "
+                     "for --replay; also keeps a state hash every 300 frames unless --hash-every says")
+          ->type_name("FILE")
+          ->check(CLI::Validator(check_record, ""));
+  std::string replay;
+  auto* replaying =
+      cli.add_option("--replay", replay,
+                     "Play back a recording made by --record, headless (or in a window with --window), in a "
+                     "fresh temporary data folder unless --data-dir names a new one; checks the recorded "
+                     "state hashes and says where the replay first differs")
+          ->type_name("FILE");
+  auto* hash_every =
+      cli.add_option("--hash-every", options.hash_every,
+                     "Print the game's state hash every N frames (a recording keeps them, a replay checks "
+                     "them); every run prints it at its end")
+          ->type_name("N")
+          ->check(whole_number(1));
   auto* hide_fps = cli.add_flag("--hide-fps", options.hide_fps, "Hide the frame-rate readouts");
   auto* asset_dir = cli.add_option("--assets", assets, "Folder of the game's asset files. Default: " + assets)
                         ->type_name("DIR")
                         ->check(CLI::Validator(check_assets, ""));
 
   // The subcommands only read the profile; a flag that steers play there is a mistake worth pointing out.
-  const std::array play_only{headless, window,       shot,     shots_at, tap,      frames,
-                             seed,     social_cover, autoplay, levels,   fill,     latency,
-                             failures, package,      policy,   hide_fps, asset_dir};
+  const std::array play_only{headless, window,   shot,      shots_at,  tap,      frames,    seed,
+                             social_cover, autoplay, levels, fill,  latency,  failures, package,
+                             policy,   hide_fps, asset_dir, recording, replaying, hash_every};
+  // A replay is given all of these by its recording.
+  const std::array replayed{frames,   seed,    social_cover, autoplay, levels,    fill, latency,
+                            failures, package, policy,       hide_fps, recording, shot, tap};
 
   auto* prefs = cli.add_subcommand(
       "prefs", "Print every stored preference, one per line in key order: key (as JSON), kind, value");
@@ -244,6 +282,9 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
       throw CLI::RequiresError("--screenshot-at", "--screenshot");
     if (tap->count() > 0 && headless->count() > 0) throw CLI::ExcludesError("--tap", "--headless");
     if (tap->count() > 0 && frames->count() == 0) throw CLI::RequiresError("--tap", "--frames");
+    if (replaying->count() > 0)
+      for (CLI::Option* option : replayed)
+        if (option->count() > 0) throw CLI::ExcludesError("--replay", option->get_name());
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
@@ -254,7 +295,13 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
     options.data_dir = data_dir;
   if (report->count("--out") > 0) options.report_page = report_page;
   options.assets = assets;
-  if (window->count() > 0) parse_window_size(window_size, options.window_width, options.window_height);
+  if (window->count() > 0 && !window_size.empty())
+    parse_window_size(window_size, options.window_width, options.window_height);
+  if (recording->count() > 0) options.record = record;
+  if (replaying->count() > 0) {
+    options.replay = replay;
+    options.headless = window->count() == 0;
+  }
   if (shot->count() > 0) options.screenshot = screenshot;
   for (const std::string& text : taps) parse_tap(text, options.taps.emplace_back());
   return options;

@@ -51,6 +51,12 @@ struct Options {
   std::string privacy_policy{Application::kDefaultPrivacyPolicy};
   /// The frame-rate readouts stay out of sight.
   bool hide_fps = false;
+  /// --record: where the run's recording is written as it goes.
+  std::optional<std::filesystem::path> record;
+  /// --replay: the recording to play back instead of a player or the bot.
+  std::optional<std::filesystem::path> replay;
+  /// Print the state hash every this many frames (0: only at the end of the run).
+  std::uint64_t hash_every = 0;
   /// `report --out`: the HTML page to write; none prints the report as text.
   std::optional<std::filesystem::path> report_page;
 };

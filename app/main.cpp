@@ -11,6 +11,7 @@
 #include "app/journal_reader.h"
 #include "app/play_command.h"
 #include "app/prefs_command.h"
+#include "app/replay_command.h"
 #include "app/report_command.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   const auto& options = std::get<fh::app::Options>(parsed);
 
   try {
+    // A replay plays in a folder of its own: the player's profile is not even looked for.
+    if (options.replay) return fh::app::replay(options, std::cout, std::cerr);
     const auto dir = fh::app::data_dir(options.data_dir);
     if (options.command == fh::app::Command::Prefs)
       return fh::app::print_prefs(fh::app::prefs_file(dir), std::cout, std::cerr);

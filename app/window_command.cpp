@@ -11,7 +11,7 @@
 namespace fh::app {
 
 bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
-                    const std::atomic<bool>& stop) {
+                    const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame) {
   WindowedRun run;
   run.width = options.window_width;
   run.height = options.window_height;
@@ -19,6 +19,7 @@ bool play_in_window(World& world, const Options& options, std::optional<std::uin
   run.screenshot = options.screenshot;
   run.screenshots_at = options.screenshots_at;
   run.taps = options.taps;
+  run.next_frame = std::move(next_frame);
   try {
     std::string why;
     if (!display_available(why)) throw WindowError("no display: " + why);

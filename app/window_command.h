@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "app/command_line.h"
@@ -17,7 +18,8 @@ namespace fh::app {
 /// stopped), with the sound card open, and saves --screenshot after the last frame. False, having logged
 /// one line "no display: ...", when no window can be opened; the world has not stepped then and the
 /// caller runs headless. Throws std::runtime_error when --screenshot was asked for and cannot be taken.
+/// A replay gives `next_frame` (see WindowedRun), which then sets each frame's length.
 bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
-                    const std::atomic<bool>& stop);
+                    const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame = {});
 
 }  // namespace fh::app

@@ -1,6 +1,7 @@
 // Heap allocations per frame of the real game, headless: counted by replacing the global allocator in
-// this program only. Standing still, while the bot plays (frames that change level apart), and the frames
-// that change level. A plain program rather than a Google Benchmark: it counts, it does not time.
+// this program only. Standing still, while the bot plays (frames that change level apart), the frames
+// that change level, and the bot's play again while --record writes it down. A plain program rather than a
+// Google Benchmark: it counts, it does not time.
 //
 //   build/bench/alloc_bench [frames]
 
@@ -8,12 +9,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/checkpoints.h"
+#include "app/recorder.h"
 #include "bench/game_world.h"
 #include "platform/analytics.h"
 #include "platform/scene.h"
@@ -74,6 +78,19 @@ std::uint64_t counted_step(fh::World& world) {
   return allocations.load() - before;
 }
 
+// The bot's frames after 120 of settling, those that start a level apart.
+void bot_plays(fh::World& world, int frames, Counts& playing, Counts& changing) {
+  std::atomic<bool> done{false};
+  std::ostringstream progress;
+  fh::app::Autoplay bot(world, 1000000, done, progress, false);
+  for (int i = 0; i < 120; ++i) world.step(1.0 / 60);
+  for (int i = 0; i < frames && !done.load(); ++i) {
+    const std::size_t starts = level_starts(world);
+    const std::uint64_t n = counted_step(world);
+    (level_starts(world) != starts ? changing : playing).frames.push_back(n);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,20 +106,28 @@ int main(int argc, char** argv) {
   Counts playing, changing;
   {
     auto world = game_world();
-    std::atomic<bool> done{false};
-    std::ostringstream progress;
-    fh::app::Autoplay bot(*world, 1000000, done, progress, false);
-    for (int i = 0; i < 120; ++i) world->step(1.0 / 60);
-    for (int i = 0; i < frames && !done.load(); ++i) {
-      const std::size_t starts = level_starts(*world);
-      const std::uint64_t n = counted_step(*world);
-      (level_starts(*world) != starts ? changing : playing).frames.push_back(n);
-    }
+    bot_plays(*world, frames, playing, changing);
+  }
+
+  Counts recorded;
+  {
+    auto world = game_world();
+    const auto file = std::filesystem::temp_directory_path() / "fieldhop-alloc-bench.fhr";
+    fh::app::ReplayHeader header;
+    header.hash_every = 300;
+    fh::app::Recorder recorder(*world, file, header);
+    fh::app::Checkpoints checkpoints(*world, header.hash_every, nullptr,
+                                     [&](std::uint64_t hash) { recorder.checkpoint(hash); });
+    Counts starting;
+    bot_plays(*world, frames, recorded, starting);
+    recorder.finish(0);
+    std::filesystem::remove(file);
   }
 
   std::printf("heap allocations per frame of the game scene, headless, frames of 1/60 s\n");
   still.print("standing still");
   playing.print("while the bot plays");
   changing.print("frames that start a level");
+  recorded.print("while the bot plays, recorded");
   return 0;
 }

@@ -23,6 +23,9 @@ class Clock {
   /// (infinity is a time never reached); NaN is no time at all, so a wait of NaN seconds ends at once.
   static Ticks to_ticks(double seconds);
   static double to_seconds(Ticks ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }
+  /// `seconds` to the nearest whole tick. A measured frame is given to the world so: its ticks (all a
+  /// recording keeps) then say exactly what the frame was given, and its replay repeats it bit for bit.
+  static double whole_ticks(double seconds) { return to_seconds(to_ticks(seconds)); }
 
   /// The frame's scaled time in seconds; the fixed step while fixed-step hooks and physics run.
   float delta() const { return in_fixed_step_ ? kFixedStep : delta_; }

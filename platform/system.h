@@ -3,8 +3,9 @@
 // the frame itself, once, in order. World::step runs:
 //
 //    1. the clock: the frame's time, and the fixed steps it owes; the scene, when one is due to be built
-//    2. before_frame of every system, in slot order: Input (the window's events: pointer, keys, pads),
-//       Bot (the autoplay bot's presses), Social (a cover ending), Ads (the ad network's deliveries)
+//    2. before_frame of every system, in slot order: Input (a recording's line and state hash, or a
+//       replay's input; then the window's events: pointer, keys, pads), Bot (the autoplay bot's presses),
+//       Social (a cover ending), Ads (the ad network's deliveries)
 //    3. first-frame hooks of components made or enabled since; then, per fixed step owed: fixed-step
 //       hooks, then after_fixed_step of every system: Physics (the step, then its trigger reports);
 //       first-frame hooks of components made during a fixed step run before the next one

@@ -20,9 +20,16 @@ void run_paced(World& world, const std::atomic<bool>& stop) {
   while (!stop.load()) {
     std::this_thread::sleep_until(last + frame_period(world.clock()));
     const auto now = Steady::now();
-    world.step(std::min(std::chrono::duration<double>(now - last).count(), kMaxPacedFrameSeconds));
+    world.step(Clock::whole_ticks(
+        std::min(std::chrono::duration<double>(now - last).count(), kMaxPacedFrameSeconds)));
     last = now;
   }
+}
+
+// Leaving is a real exit, so the game gets its chance to save exactly as on a phone.
+void leave(World& world) {
+  world.app_pause(true);
+  world.app_quit();
 }
 
 }  // namespace
@@ -37,9 +44,14 @@ void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>&
     run_counted(world, *run.frames, stop);
   else
     run_paced(world, stop);
-  // Leaving is a real exit, so the game gets its chance to save exactly as on a phone.
-  world.app_pause(true);
-  world.app_quit();
+  leave(world);
+}
+
+void run_headless(World& world, const std::function<std::optional<double>()>& next_frame,
+                  const std::atomic<bool>& stop) {
+  std::optional<double> length;
+  while (!stop.load() && (length = next_frame())) world.step(*length);
+  leave(world);
 }
 
 }  // namespace fh

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/world.h"
@@ -32,5 +33,10 @@ struct HeadlessRun {
 /// player leaves. Raising `stop` (from a signal handler, another thread or a behaviour) ends either kind
 /// of run before its next frame.
 void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>& stop);
+
+/// A replay's run: `next_frame` is asked before every frame for its length in seconds, and the run ends
+/// (unpaced, leaving as above) when it gives none or `stop` is raised.
+void run_headless(World& world, const std::function<std::optional<double>()>& next_frame,
+                  const std::atomic<bool>& stop);
 
 }  // namespace fh

@@ -14,7 +14,7 @@ float stick_value(Sint16 value) {
 
 }  // namespace
 
-Input::Input(World& world) : world_(world), pointer_(world) {
+Input::Input(World& world) : world_(world), tap_(world.service<InputTap>()), pointer_(world) {
   world_.add_system(*this, Slot::Input);
 }
 
@@ -30,17 +30,6 @@ void Input::before_frame() {
 
 Joystick* Input::joystick() const {
   return world_.find<Joystick>();
-}
-
-void Input::toggle_pause() {
-  Clock& clock = world_.clock();
-  if (!paused_) {
-    resume_scale_ = clock.time_scale();
-    clock.set_time_scale(0.0f);
-  } else {
-    clock.set_time_scale(resume_scale_);
-  }
-  paused_ = !paused_;
 }
 
 void Input::key(SDL_Keycode code, bool down) {
@@ -73,7 +62,7 @@ void Input::key(SDL_Keycode code, bool down) {
 void Input::update_keyboard_axis() {
   const Vec2 axis(static_cast<float>(right_) - static_cast<float>(left_),
                   static_cast<float>(up_) - static_cast<float>(down_));
-  if (Joystick* stick = joystick()) stick->set_axis_input(axis);
+  if (Joystick* stick = joystick()) tap_.set_axis(*stick, axis);
 }
 
 void Input::handle(const SDL_Event& event) {
@@ -128,7 +117,7 @@ void Input::handle(const SDL_Event& event) {
           axis.y = -stick_value(event.caxis.value);
         else
           return;
-        stick->set_axis_input(axis);
+        tap_.set_axis(*stick, axis);
       }
       break;
     case SDL_CONTROLLERDEVICEADDED:

@@ -10,6 +10,7 @@
 #include "platform/joystick.h"
 #include "platform/math.h"
 #include "platform/system.h"
+#include "runtime/input_tap.h"
 #include "runtime/pointer.h"
 
 namespace fh {
@@ -38,8 +39,8 @@ class Input : public System {
   void handle(const SDL_Event& event);
 
   /// Escape's pause: the clock's time scale goes to 0, and back to what it was on the next Escape.
-  void toggle_pause();
-  bool paused() const { return paused_; }
+  void toggle_pause() { tap_.toggle_pause(); }
+  bool paused() const { return tap_.paused(); }
 
  private:
   Joystick* joystick() const;
@@ -47,14 +48,13 @@ class Input : public System {
   void update_keyboard_axis();
 
   World& world_;
+  InputTap& tap_;
   Pointer pointer_;
   std::vector<SDL_Event> queued_;
   /// The finger that holds the pointer when a finger does, so a second finger does not take it over.
   bool by_finger_ = false;
   SDL_FingerID finger_ = 0;
   bool left_ = false, right_ = false, up_ = false, down_ = false;
-  bool paused_ = false;
-  float resume_scale_ = 1.0f;
   std::vector<SDL_GameController*> pads_;
 };
 

@@ -9,7 +9,16 @@
 
 namespace fh {
 
-Pointer::Pointer(World& world) : world_(world) {}
+Pointer::Pointer(World& world) : world_(world), tap_(world.service<InputTap>()), id_(tap_.next_pointer()) {}
+
+void Pointer::tell(InputEvent::Kind kind, Vec2 point) {
+  InputEvent event;
+  event.kind = kind;
+  event.pointer = id_;
+  event.point = point;
+  event.window = window_;
+  tap_.tell(event);
+}
 
 Vec2 Pointer::joystick_point(const Joystick& stick, Vec2 point) const {
   Vec2 reference = kReferenceSize;
@@ -30,6 +39,7 @@ void Pointer::release() {
 }
 
 void Pointer::down(Vec2 point) {
+  tell(InputEvent::Kind::Down, point);
   release();
   Ads& ads = world_.service<Ads>();
   if (ads.showing()) {
@@ -61,10 +71,12 @@ void Pointer::down(Vec2 point) {
 
 void Pointer::move(Vec2 point) {
   if (capture_ != Capture::Joystick) return;
+  tell(InputEvent::Kind::Move, point);
   if (Joystick* stick = stick_.get()) stick->pointer_move(joystick_point(*stick, point));
 }
 
 void Pointer::up(Vec2 point) {
+  tell(InputEvent::Kind::Up, point);
   // Lifted off the button: no press, as on a phone. The button may have moved, gone, or been covered
   // by another screen meanwhile, so the press is looked up again where it lifted.
   if (capture_ == Capture::Button && pressed_) {

@@ -10,6 +10,7 @@
 #include "platform/math.h"
 #include "platform/ref.h"
 #include "platform/ui.h"
+#include "runtime/input_tap.h"
 #include "runtime/ui_layout.h"
 
 namespace fh {
@@ -48,7 +49,12 @@ class Pointer {
   Vec2 joystick_point(const Joystick& stick, Vec2 point) const;
   void release();
 
+  /// Tells the tap of a press at `point` before it takes effect.
+  void tell(InputEvent::Kind kind, Vec2 point);
+
   World& world_;
+  InputTap& tap_;
+  std::uint8_t id_;
   Vec2 window_{kPhoneWidth, kPhoneHeight};
   std::vector<UiElement> layout_;  // the last tap's layout, kept for its storage
   Capture capture_ = Capture::None;

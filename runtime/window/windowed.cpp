@@ -172,13 +172,17 @@ std::filesystem::path beside(const std::filesystem::path& last, std::uint64_t fr
 
 // Reads the window's events; false once it was closed. Pause follows focus and minimising, each change
 // told to the game once.
-bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui) {
+bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui, bool live) {
   SDL_Event event;
   bool open = true;
   while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) open = false;
+    if (!live) {
+      open = open && !(event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+      continue;
+    }
     ui.handle(event);
     input.queue(event);
-    if (event.type == SDL_QUIT) open = false;
     if (event.type != SDL_WINDOWEVENT) continue;
     std::optional<bool> pause;
     switch (event.window.event) {
@@ -198,7 +202,7 @@ bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui) {
     }
     if (pause && *pause != paused) {
       paused = *pause;
-      world.app_pause(paused);
+      world.service<InputTap>().focus(paused);
     }
   }
   return open;
@@ -241,22 +245,29 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   auto frame_start = Steady::now();
   auto last = frame_start;
   FrameBeat beat(frame_start);
+  Steady::duration replayed{};
   while (!stop.load() && (!run.frames || frame < *run.frames)) {
     int points_width = 0, points_height = 0;
     SDL_GetWindowSize(window.window, &points_width, &points_height);
     input.set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
     push_taps(run.taps, frame + 1);
-    if (!pump_events(world, paused, input, ui)) break;
+    if (!pump_events(world, paused, input, ui, !run.next_frame)) break;
     int width = 0, height = 0;
     window.drawable_size(width, height);
     renderer.set_viewport(width, height);
     world.service<Screen>().set_size(width, height);
 
     const auto now = Steady::now();
-    if (run.frames)
+    if (run.next_frame) {
+      const std::optional<double> length = run.next_frame();
+      if (!length) break;
+      world.step(*length);
+      replayed = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(*length));
+    } else if (run.frames) {
       world.step(kCountedFrameSeconds);
-    else
-      world.step(std::min(seconds(now - last), kMaxPacedFrameSeconds));
+    } else {
+      world.step(Clock::whole_ticks(std::min(seconds(now - last), kMaxPacedFrameSeconds)));
+    }
     last = now;
     ++frame;
     const auto stepped = Steady::now();
@@ -269,9 +280,12 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     const auto swap_start = Steady::now();
     SDL_GL_SwapWindow(window.window);
     const auto swapped = Steady::now();
-    // Counted runs (tests, screenshots, the bot) go as fast as the machine draws; only real-time play
-    // is held to the frame rate.
-    if (!run.frames) beat.wait(frame_period(world.clock()));
+    // Counted runs (tests, screenshots, the bot) go as fast as the machine draws; real-time play is held
+    // to the frame rate, and a replay (which is for watching) to the recorded frames' lengths.
+    if (run.next_frame)
+      beat.wait(replayed);
+    else if (!run.frames)
+      beat.wait(frame_period(world.clock()));
     const auto frame_end = Steady::now();
 
     FrameTimes times;

@@ -69,6 +69,9 @@ struct WindowedRun {
   /// Told after every frame, its wait included, where the frame's time went; on the window's thread,
   /// where its own time counts towards the next frame's events.
   std::function<void(const FrameTimes&)> on_frame;
+  /// A replay: asked before every frame for its length in seconds (instead of `frames` or real time), the
+  /// run ends when it gives none. The window's own input and focus changes then go to no one.
+  std::function<std::optional<double>()> next_frame;
 };
 
 /// True when SDL's video can start here (a display exists); otherwise false with the reason in `why`.

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "fieldhop_process.h"
+#include "journal_facts.h"
 #include "platform/prefs.h"
 
 namespace fh {
 namespace {
 
+using test::journal_facts;
 using test::run_fieldhop;
 using test::TempDir;
 using testing::HasSubstr;
@@ -28,20 +30,6 @@ std::vector<std::string> design_events(const std::filesystem::path& file) {
     if (j["event"] == "design") names.push_back(j["args"]["name"]);
   }
   return names;
-}
-
-// Every journal line as it was written, but the two things no two runs share: the wall time and the
-// session id.
-std::vector<nlohmann::json> journal_facts(const std::filesystem::path& file) {
-  std::vector<nlohmann::json> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    nlohmann::json j = nlohmann::json::parse(line);
-    j.erase("wall_time");
-    j.erase("session");
-    lines.push_back(std::move(j));
-  }
-  return lines;
 }
 
 // The level number of every level start the publisher heard, in order.

@@ -51,7 +51,8 @@ TEST(CommandLine, HelpDescribesEveryFlag) {
   const auto help = run_fieldhop({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* flag : {"--headless", "--frames", "--data-dir", "--seed", "--assets", "--package-id",
-                           "--privacy-policy", "--hide-fps", "--screenshot-at", "--tap", "prefs"})
+                           "--privacy-policy", "--hide-fps", "--screenshot-at", "--tap", "--record",
+                           "--replay", "--hash-every", "prefs"})
     EXPECT_TRUE(describes(help.out, flag)) << flag << " in:\n" << help.out;
 
   const auto prefs_help = run_fieldhop({"prefs", "--help"});
@@ -86,6 +87,13 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
       {{"--privacy-policy", "file:///etc/passwd"}, {"--privacy-policy", "file:///etc/passwd"}},
       {{"--privacy-policy", "https://a b"}, {"--privacy-policy"}},
       {{"prefs", "--hide-fps"}, {"--hide-fps"}},
+      // A replay is given its seed, its setup and its input by the recording, and the bot does not play.
+      {{"--replay", "run.fhr", "--seed", "3"}, {"--replay", "--seed"}},
+      {{"--replay", "run.fhr", "--autoplay"}, {"--replay", "--autoplay"}},
+      {{"--replay", "run.fhr", "--record", "again.fhr"}, {"--replay", "--record"}},
+      {{"--hash-every", "0"}, {"--hash-every", "0"}},
+      {{"--record", missing + "/run.fhr"}, {"--record", missing}},
+      {{"--record", dir.arg()}, {"--record", dir.arg()}},
       // Values that would make a run wait forever or do nothing at all.
       {{"--ad-fill-rate", "nan"}, {"--ad-fill-rate", "nan"}},
       {{"--ad-show-failure-rate", "-nan"}, {"--ad-show-failure-rate"}},
