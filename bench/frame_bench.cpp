@@ -33,7 +33,7 @@
 #include "bench/game_world.h"
 #include "platform/ads.h"
 #include "runtime/headless.h"
-#include "runtime/windowed.h"
+#include "runtime/window/windowed.h"
 
 namespace {
 

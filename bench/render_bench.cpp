@@ -24,7 +24,7 @@
 #include "game/presentation/static_batching_on_enable.h"
 #include "platform/render.h"
 #include "platform/render/draw_list.h"
-#include "platform/render/scene_renderer.h"
+#include "runtime/window/scene_renderer.h"
 #include "platform/scene.h"
 
 namespace {
