@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
 #include <set>
@@ -16,7 +18,9 @@
 #include "platform/render.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/meshes.h"
+#include "platform/transform.h"
 #include "platform/world.h"
+#include "runtime/window/scene_shaders.h"
 
 namespace fh {
 namespace {
@@ -24,41 +28,22 @@ namespace {
 using render::Instance;
 using render::kMeshKinds;
 
-// Light travels down, a little forward and to the right, so tops are bright and sides still read.
-const Vec3 kLightDirection = glm::normalize(Vec3(0.4f, -1.0f, 0.3f));
-constexpr float kAmbient = 0.45f;
-constexpr float kDiffuse = 0.6f;
-
-// The body is kept to the GLSL ES 3.00 subset; only the version line is desktop.
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in mat4 model;
-layout(location = 6) in mat3 normal_matrix;
-layout(location = 9) in vec4 colour;
-uniform mat4 view_projection;
-out vec3 world_normal;
-out vec4 base_colour;
-void main() {
-  world_normal = normal_matrix * normal;
-  base_colour = colour;
-  gl_Position = view_projection * model * vec4(position, 1.0);
-}
-)";
-
-constexpr const char* kFragmentShader = R"(#version 330 core
-precision mediump float;
-in vec3 world_normal;
-in vec4 base_colour;
-uniform vec3 light_direction;
-uniform float ambient;
-uniform float diffuse;
-out vec4 fragment;
-void main() {
-  float lit = ambient + diffuse * max(dot(normalize(world_normal), -light_direction), 0.0);
-  fragment = vec4(min(base_colour.rgb * lit, vec3(1.0)), base_colour.a);
-}
-)";
+// A high afternoon sun: light travels down, to the right and a little away from the camera, so tops
+// are bright, the faces toward the camera still catch some of it and shadows fall to the side, in view.
+const Vec3 kLightDirection = glm::normalize(Vec3(0.55f, -1.0f, 0.25f));
+// Warm sun, a cool sky above and a warmer bounce from the ground below; together they reach a little
+// over 1 on a sunlit top, which the shader clamps.
+const Vec3 kSun{0.66f, 0.63f, 0.57f};
+const Vec3 kSkyLight{0.52f, 0.56f, 0.62f};
+const Vec3 kGroundLight{0.42f, 0.41f, 0.36f};
+// The far field fades into a pale haze over this range of distances from the eye (world units).
+const Vec3 kHaze{0.78f, 0.88f, 0.95f};
+constexpr float kFogStart = 40.0f;
+constexpr float kFogEnd = 180.0f;
+// The shadow map's side in texels, and the half-width of the ground it covers round the camera's target.
+constexpr GLsizei kShadowSize = 1024;
+constexpr float kShadowReach = 36.0f;
+constexpr float kGroundHeight = 5.0f;
 
 GLuint compile(GLenum kind, const char* source) {
   const GLuint shader = glCreateShader(kind);
@@ -76,6 +61,32 @@ GLuint compile(GLenum kind, const char* source) {
   return shader;
 }
 
+GLuint link(const char* vertex, const char* fragment) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+  GLuint fs = 0;
+  try {
+    fs = compile(GL_FRAGMENT_SHADER, fragment);
+  } catch (...) {
+    glDeleteShader(vs);
+    throw;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    std::array<char, 1024> text{};
+    glGetProgramInfoLog(program, text.size(), nullptr, text.data());
+    glDeleteProgram(program);
+    throw std::runtime_error(std::string("renderer: shaders do not link: ") + text.data());
+  }
+  return program;
+}
+
 // Where a mesh's vertex attributes live, for both kinds of vertex array.
 void vertex_attributes() {
   glEnableVertexAttribArray(0);
@@ -83,6 +94,39 @@ void vertex_attributes() {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(10);
+  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, colour)));
+}
+
+// Static batches are already in world space: their model and normal matrices are the identity, given
+// as constant attribute values since a batch's vertex array leaves those attributes off.
+void identity_instance(Colour colour) {
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttrib4f(2 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f,
+                     c == 3 ? 1.0f : 0.0f);
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttrib3f(6 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f);
+  glVertexAttrib4fv(9, glm::value_ptr(colour));
+}
+
+// The sun's view of the ground the camera looks at: an orthographic box along the light, centred where
+// the camera's gaze meets the ground (or ahead of it), moved only in whole texels so that shadow edges
+// hold still while the camera glides.
+glm::mat4 sun_view_projection(const Camera& camera) {
+  const Transform& eye = camera.transform();
+  const Vec3 from = eye.position(), ahead = eye.forward();
+  const float down = -ahead.y;
+  const float reach = down > 0.05f ? std::min((from.y - kGroundHeight) / down, 80.0f) : 40.0f;
+  const Vec3 target = from + ahead * reach;
+  const glm::mat4 view = glm::lookAtLH(-kLightDirection * 100.0f, Vec3(0.0f), Vec3(0.0f, 0.0f, 1.0f));
+  const float texel = 2.0f * kShadowReach / static_cast<float>(kShadowSize);
+  glm::vec4 centre = view * glm::vec4(target, 1.0f);
+  centre.x = std::round(centre.x / texel) * texel;
+  centre.y = std::round(centre.y / texel) * texel;
+  const glm::mat4 projection = glm::orthoLH_NO(centre.x - kShadowReach, centre.x + kShadowReach,
+                                               centre.y - kShadowReach, centre.y + kShadowReach, 20.0f, 220.0f);
+  return projection * view;
 }
 
 }  // namespace
@@ -109,10 +153,32 @@ struct SceneRenderer::Gl {
     render::Bounds bounds;                    // of all its vertices, drawn or not
     std::vector<render::Bounds> members;      // of each member's vertices
     std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
+    std::vector<GLsizei> shadow_counts;       // the spans the sun's pass draws
+    std::vector<const void*> shadow_offsets;
+    GLsizei shadow_total = 0;
     bool seen = false;
   };
+
+  static void set_spans(const std::vector<StaticBatch::Range>& ranges, std::vector<GLsizei>& counts,
+                        std::vector<const void*>& offsets, GLsizei& total) {
+    counts.clear();
+    offsets.clear();
+    total = 0;
+    for (const StaticBatch::Range& range : ranges) {
+      counts.push_back(static_cast<GLsizei>(range.count));
+      offsets.push_back(reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
+      total += static_cast<GLsizei>(range.count);
+    }
+  }
   GLuint program = 0;
   GLint view_projection = -1;
+  GLint shadow_matrix = -1;
+  GLint eye = -1;
+  // The sun's pass: depth only, into a texture the scene's pass looks shadows up in.
+  GLuint shadow_program = 0;
+  GLint shadow_view_projection = -1;
+  GLuint shadow_framebuffer = 0;  // none where the context offers no depth framebuffer
+  GLuint shadow_depth = 0;
   std::array<Batch, kMeshKinds> batches;
   std::unordered_map<std::uint64_t, Static> statics;  // by StaticBatch::id
   std::uint64_t statics_revision = 0;
@@ -169,33 +235,53 @@ struct SceneRenderer::Gl {
 };
 
 SceneRenderer::SceneRenderer(World& world) : world_(world), gl_(std::make_unique<Gl>()) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = 0;
+  gl_->program = link(shaders::kSceneVertex, shaders::kSceneFragment);
   try {
-    fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    gl_->shadow_program = link(shaders::kShadowVertex, shaders::kShadowFragment);
   } catch (...) {
-    glDeleteShader(vs);
+    glDeleteProgram(gl_->program);
     throw;
   }
-  gl_->program = glCreateProgram();
-  glAttachShader(gl_->program, vs);
-  glAttachShader(gl_->program, fs);
-  glLinkProgram(gl_->program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(gl_->program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    std::array<char, 1024> text{};
-    glGetProgramInfoLog(gl_->program, text.size(), nullptr, text.data());
-    glDeleteProgram(gl_->program);
-    throw std::runtime_error(std::string("renderer: shaders do not link: ") + text.data());
-  }
   gl_->view_projection = glGetUniformLocation(gl_->program, "view_projection");
+  gl_->shadow_matrix = glGetUniformLocation(gl_->program, "shadow_matrix");
+  gl_->eye = glGetUniformLocation(gl_->program, "eye");
+  gl_->shadow_view_projection = glGetUniformLocation(gl_->shadow_program, "view_projection");
   glUseProgram(gl_->program);
-  glUniform3fv(glGetUniformLocation(gl_->program, "light_direction"), 1, glm::value_ptr(kLightDirection));
-  glUniform1f(glGetUniformLocation(gl_->program, "ambient"), kAmbient);
-  glUniform1f(glGetUniformLocation(gl_->program, "diffuse"), kDiffuse);
+  const auto set3 = [&](const char* name, Vec3 value) {
+    glUniform3fv(glGetUniformLocation(gl_->program, name), 1, glm::value_ptr(value));
+  };
+  set3("light_direction", kLightDirection);
+  set3("sun", kSun);
+  set3("sky_light", kSkyLight);
+  set3("ground_light", kGroundLight);
+  set3("haze", kHaze);
+  glUniform2f(glGetUniformLocation(gl_->program, "fog_range"), kFogStart, kFogEnd);
+  glUniform1f(glGetUniformLocation(gl_->program, "shadow_texel"), 1.0f / static_cast<float>(kShadowSize));
+  glUniform1i(glGetUniformLocation(gl_->program, "shadow_map"), 0);
+
+  // The sun's depth, compared in the lookup (a shadow sampler) and filtered between texels.
+  glGenTextures(1, &gl_->shadow_depth);
+  glBindTexture(GL_TEXTURE_2D, gl_->shadow_depth);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &gl_->shadow_framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadow_framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gl_->shadow_depth, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    log::warning("renderer: no depth framebuffer for the sun's shadows; drawing without them");
+    glDeleteFramebuffers(1, &gl_->shadow_framebuffer);
+    gl_->shadow_framebuffer = 0;
+  }
 
   for (std::size_t i = 0; i < kMeshKinds; ++i) {
     Gl::Batch& batch = gl_->batches[i];
@@ -243,6 +329,9 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &batch.vertices);
     glDeleteVertexArrays(1, &batch.vao);
   }
+  if (gl_->shadow_framebuffer) glDeleteFramebuffers(1, &gl_->shadow_framebuffer);
+  glDeleteTextures(1, &gl_->shadow_depth);
+  glDeleteProgram(gl_->shadow_program);
   glDeleteProgram(gl_->program);
 }
 
@@ -253,6 +342,7 @@ void SceneRenderer::set_viewport(int width, int height) {
 
 void SceneRenderer::render() {
   draw_calls_ = 0;
+  shadow_draw_calls_ = 0;
   instances_drawn_ = 0;
   batched_drawn_ = 0;
   triangles_drawn_ = 0;
@@ -275,21 +365,34 @@ void SceneRenderer::render() {
   const glm::mat4 view_projection =
       list.camera->view_projection(static_cast<float>(width_) / static_cast<float>(height_));
 
-  glEnable(GL_DEPTH_TEST);
-  // Planes are seen from both sides and scaled meshes may be mirrored: no culling.
-  glDisable(GL_CULL_FACE);
-  glUseProgram(gl_->program);
-  glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-
   // What lies wholly outside the view is not sent at all: llvmpipe would shade its corners only to clip
   // every triangle away.
   const render::Frustum frustum(view_projection);
   for (const auto& kind : list.instances) instances_drawn_ += static_cast<int>(kind.size());
   instances_culled_ = render::cull(list, frustum);
+  send_instances();
 
-  // Static batches are already in world space: their model and normal matrices are the identity, given
-  // as constant attribute values since a batch's vertex array leaves those attributes off. Every span
-  // still drawn goes in the one call.
+  glEnable(GL_DEPTH_TEST);
+  // Planes are seen from both sides and scaled meshes may be mirrored: no culling. The world is
+  // left-handed, so a face wound counter-clockwise about its normal shows clockwise on the screen: that
+  // is the front the shader lights.
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  const glm::mat4 sun = sun_view_projection(*list.camera);
+  if (gl_->shadow_framebuffer) draw_shadows(sun);
+
+  glUseProgram(gl_->program);
+  glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+  // Clip space to the shadow map's texture space (0..1 in all three).
+  const glm::mat4 to_texture = glm::scale(glm::translate(glm::mat4(1.0f), Vec3(0.5f)), Vec3(0.5f));
+  // Without a shadow map every lookup lands outside it, which reads as sunlit.
+  const glm::mat4 shadow = gl_->shadow_framebuffer ? to_texture * sun : glm::translate(glm::mat4(1.0f), Vec3(2.0f));
+  glUniformMatrix4fv(gl_->shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow));
+  glUniform3fv(gl_->eye, 1, glm::value_ptr(list.camera->transform().position()));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, gl_->shadow_depth);
+
+  // Every span of a batch still drawn goes in the one call.
   for (const StaticBatch* batch : list.batches) {
     Gl::Static& copy = gl_->statics.at(batch->id());
     batched_drawn_ += batch->drawn_count();
@@ -297,36 +400,21 @@ void SceneRenderer::render() {
       ++batches_culled_;
       continue;
     }
-    const auto set_spans = [&copy](const std::vector<StaticBatch::Range>& ranges) {
-      copy.counts.clear();
-      copy.offsets.clear();
-      copy.index_total = 0;
-      for (const StaticBatch::Range& range : ranges) {
-        copy.counts.push_back(static_cast<GLsizei>(range.count));
-        copy.offsets.push_back(reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
-        copy.index_total += static_cast<GLsizei>(range.count);
-      }
-    };
     if (frustum.holds(copy.bounds)) {
       // All of it in view: the batch's own spans, worked out again only when they change.
       if (copy.revision != batch->revision()) {
         copy.revision = batch->revision();
-        set_spans(batch->ranges());
+        Gl::set_spans(batch->ranges(), copy.counts, copy.offsets, copy.index_total);
       }
     } else {
       // Across the edge of the view (a field seen from its end): only the members in view, every frame.
       copy.revision.reset();
       render::seen_ranges(*batch, copy.members, frustum, copy.in_view);
-      set_spans(copy.in_view);
+      Gl::set_spans(copy.in_view, copy.counts, copy.offsets, copy.index_total);
       if (copy.counts.empty()) continue;
     }
     glBindVertexArray(copy.vao);
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttrib4f(2 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f,
-                       c == 3 ? 1.0f : 0.0f);
-    for (GLuint c = 0; c < 3; ++c)
-      glVertexAttrib3f(6 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f);
-    glVertexAttrib4fv(9, glm::value_ptr(batch->colour()));
+    identity_instance(batch->colour());
     glMultiDrawElements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
                         static_cast<GLsizei>(copy.counts.size()));
     ++draw_calls_;
@@ -334,26 +422,71 @@ void SceneRenderer::render() {
   }
 
   for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
-    const std::vector<Instance>& pending = list.instances[kind];
-    if (pending.empty()) continue;
-    Gl::Batch& batch = gl_->batches[kind];
+    const std::size_t count = list.instances[kind].size();
+    if (count == 0) continue;
+    const Gl::Batch& batch = gl_->batches[kind];
     glBindVertexArray(batch.vao);
-    // A kind whose instances are byte for byte those of the last frame (nothing of it moved, came or
-    // went, and the view kept the same ones) draws from the buffer as it is.
-    if (pending.size() != batch.sent.size() ||
-        std::memcmp(pending.data(), batch.sent.data(), pending.size() * sizeof(Instance)) != 0) {
-      glBindBuffer(GL_ARRAY_BUFFER, batch.instances);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending.size() * sizeof(Instance)),
-                   pending.data(), GL_STREAM_DRAW);
-      batch.sent = pending;
-      ++uploads_;
-    }
     glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(pending.size()));
+                            static_cast<GLsizei>(count));
     ++draw_calls_;
-    triangles_drawn_ += batch.index_count / 3 * static_cast<int>(pending.size());
+    triangles_drawn_ += batch.index_count / 3 * static_cast<int>(count);
   }
   glBindVertexArray(0);
+}
+
+void SceneRenderer::send_instances() {
+  for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
+    const std::vector<Instance>& pending = gl_->list.instances[kind];
+    Gl::Batch& batch = gl_->batches[kind];
+    // A kind whose instances are byte for byte those of the last frame (nothing of it moved, came or
+    // went, and the view kept the same ones) draws from the buffer as it is.
+    if (pending.empty() ||
+        (pending.size() == batch.sent.size() &&
+         std::memcmp(pending.data(), batch.sent.data(), pending.size() * sizeof(Instance)) == 0))
+      continue;
+    glBindBuffer(GL_ARRAY_BUFFER, batch.instances);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending.size() * sizeof(Instance)), pending.data(),
+                 GL_STREAM_DRAW);
+    batch.sent = pending;
+    ++uploads_;
+  }
+}
+
+void SceneRenderer::draw_shadows(const glm::mat4& sun) {
+  // The map is drawn into, so it must not be bound for reading meanwhile.
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadow_framebuffer);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glUseProgram(gl_->shadow_program);
+  glUniformMatrix4fv(gl_->shadow_view_projection, 1, GL_FALSE, glm::value_ptr(sun));
+  // Pushed back a little, so lit faces do not shadow themselves where the map's texels are coarse.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  // What the sun sees of the batches is every member still drawn; the grounds only receive.
+  for (const StaticBatch* batch : gl_->list.batches) {
+    if (!render::mesh_casts_shadow(render::mesh_kind(batch->mesh()))) continue;
+    Gl::Static& copy = gl_->statics.at(batch->id());
+    Gl::set_spans(batch->ranges(), copy.shadow_counts, copy.shadow_offsets, copy.shadow_total);
+    glBindVertexArray(copy.vao);
+    identity_instance(batch->colour());
+    glMultiDrawElements(GL_TRIANGLES, copy.shadow_counts.data(), GL_UNSIGNED_INT, copy.shadow_offsets.data(),
+                        static_cast<GLsizei>(copy.shadow_counts.size()));
+    ++shadow_draw_calls_;
+  }
+  // Instances were culled to the camera's view already: what stands just outside it casts nothing in.
+  for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
+    const std::size_t count = gl_->list.instances[kind].size();
+    if (count == 0 || !render::mesh_casts_shadow(kind)) continue;
+    const Gl::Batch& batch = gl_->batches[kind];
+    glBindVertexArray(batch.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+    ++shadow_draw_calls_;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width_, height_);
 }
 
 std::vector<std::uint8_t> read_back_buffer(int width, int height) {

@@ -61,31 +61,53 @@ struct GamePads {
   GamePads& operator=(const GamePads&) = delete;
 };
 
+// Samples per pixel asked of the display for the scene's edges.
+constexpr int kSamples = 4;
+
 struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
 
   Window(int width, int height) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window = SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) throw WindowError(std::string("no window: ") + SDL_GetError());
-    context = SDL_GL_CreateContext(window);
-    if (!context) {
-      const std::string why = SDL_GetError();
-      SDL_DestroyWindow(window);
-      throw WindowError("no OpenGL 3.3 core context: " + why);
+    // Smooth edges where the display offers multisampling; where a multisampled window or context is
+    // refused, a plain one.
+    std::string why;
+    for (const int samples : {kSamples, 0}) {
+      if (open(width, height, samples, why)) break;
+      log::warning("window: " + std::to_string(samples) + " samples refused (" + why + ")" +
+                   (samples ? "; trying without" : ""));
     }
+    if (!context) throw WindowError(why);
     // Pacing is ours (by sleeping); a swap that waits for the display as well would halve the rate.
     SDL_GL_SetSwapInterval(0);
   }
   ~Window() {
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
+  }
+
+  bool open(int width, int height, int samples, std::string& why) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    window = SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+      why = std::string("no window: ") + SDL_GetError();
+      return false;
+    }
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+      why = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+      SDL_DestroyWindow(window);
+      window = nullptr;
+      return false;
+    }
+    return true;
   }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

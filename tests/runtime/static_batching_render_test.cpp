@@ -242,8 +242,8 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
     save(dir / (m.name + "-unbatched.png"), plain.rgb);
     ASSERT_EQ(plain.frames, batched.frames);
 
-    // The two really differ in how they draw.
-    EXPECT_EQ(batched.batches, 6);
+    // The two really differ in how they draw: a batch per crop, the soil, the grass and the hedges.
+    EXPECT_EQ(batched.batches, 7);
     EXPECT_EQ(batched.field, m.field);
     EXPECT_GT(batched.batched, 100);
     EXPECT_GE(batched.plants_cut, m.min_cut);
