@@ -29,10 +29,10 @@ HEDGE = [0.20, 0.52, 0.20, 1]
 RAIL = [0.96, 0.95, 0.90, 1]
 CROPS = {
     # tag: (object name, mesh, colour, size)
-    "strawberry": ("Strawberry", "strawberry", [0.86, 0.12, 0.16, 1], 0.7),
+    "strawberry": ("Strawberry", "strawberry plant", [0.86, 0.12, 0.16, 1], 0.7),
     "carrot": ("Carrot", "carrot", [0.95, 0.52, 0.10, 1], 0.8),
     "corn": ("Corn", "corn plant", [0.96, 0.84, 0.25, 1], 1.2),
-    "pumpkin": ("Pumpkin", "pumpkin", [0.93, 0.45, 0.05, 1], 1.0),
+    "pumpkin": ("Pumpkin", "pumpkin plant", [0.93, 0.45, 0.05, 1], 1.0),
 }
 
 # Per level template: the four plots (crop, world x of the plot's centre, world z of its centre), the
@@ -93,6 +93,11 @@ def obj(name, position=(0, 0, 0), children=None, components=None, **extra):
 
 def mesh(kind, colour):
     return {"type": "MeshRenderer", "fields": {"mesh": kind, "colour": colour}}
+
+
+def shadow(position, scale):
+    """A soft shadow on the ground under something that stands or drives on it."""
+    return obj("Shadow", position, scale=list(scale), components=[mesh("shadow", [1, 1, 1, 1])])
 
 
 def box_collider(size, trigger=False, center=(0, 0, 0)):
@@ -165,6 +170,7 @@ def field_node(level):
                             components=[box_collider((1.2, 4, 1.2), trigger=True, center=(0, 2, 0))], children=[
             obj("Model", (0, 2.3, 0), rotation=[0, 40 * t, 0], scale=[5, 4.6, 5],
                 components=[mesh("tree", [1, 1, 1, 1])]),
+            shadow((0.5, 0.03, 0.25), (3.8, 1, 3.8)),
         ]))
     # Falling off the edge puts the harvester back on the ground.
     children.append(obj("Height Reset", local(0, GROUND_Y - 3, 30), tag="YReset",
@@ -210,6 +216,7 @@ def shop_zone(name, tag, x, pad_colour, sign_colour):
             components=[mesh("box", [0.95, 0.95, 0.92, 1])]),
         obj("Kiosk", (kiosk_x, 0.5, 0), children=[
             obj("Booth", scale=[1.2, 3.0, 3.6], components=[mesh("box", [0.93, 0.90, 0.84, 1])]),
+            shadow((0.4, -1.47, 0.2), (2.6, 1, 5.2)),
             obj("Roof", (0, 1.65, 0), scale=[1.6, 0.3, 4.0], components=[mesh("awning", sign_colour)]),
         ]),
         obj("Sign", (kiosk_x, 3.6, -2.2), children=[
@@ -280,6 +287,8 @@ def harvester_body(colour):
             obj("Reel", (0, 0.45, 0.55), scale=[2.5, 0.8, 0.8], components=[mesh("reel", colour)]),
         ]),
         obj("Wheels", children=wheels),
+        # Just over the plots' soil, which lies a little above the ground the harvester stands on.
+        shadow((0.25, -0.06, -0.9), (3.6, 1, 7.6)),
     ]
 
 

@@ -72,6 +72,11 @@ void MeshBuilder::lathe(const std::vector<Vec2>& profile, int slices, const Pain
       slices, rows, true, paint);
 }
 
+void MeshBuilder::corners(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+  corner_triangle(placed(a.position, a.normal, a.colour), placed(b.position, b.normal, b.colour),
+                  placed(c.position, c.normal, c.colour));
+}
+
 void MeshBuilder::triangle(Vec3 a, Vec3 b, Vec3 c, Colour colour) {
   const Vec3 n = glm::cross(b - a, c - a);
   corner_triangle(placed(a, n, colour), placed(b, n, colour), placed(c, n, colour));

@@ -41,6 +41,9 @@ class MeshBuilder {
   /// A leaf: a flat diamond from `base` along `along`, `width` across, bent by `droop` at its tip.
   void leaf(Vec3 base, Vec3 along, Vec3 across, float droop, Colour colour);
 
+  /// A triangle of corners given whole (a colour that changes across it), placed by `at`.
+  void corners(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
+
   /// Every triangle so far, three corners each.
   std::vector<MeshVertex> take() { return std::move(triangles_); }
 

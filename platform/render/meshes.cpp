@@ -176,8 +176,8 @@ const IndexedMesh& mesh_indexed(std::size_t kind) {
   return meshes.at(kind);
 }
 
-bool mesh_casts_shadow(std::size_t kind) {
-  return kind < kPrimitives ? kind != 4 : model_of(kind).casts_shadow;
+bool mesh_is_shadow(std::size_t kind) {
+  return kind >= kPrimitives && model_of(kind).shadow;
 }
 
 float mesh_radius(std::size_t kind) {

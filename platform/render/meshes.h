@@ -13,10 +13,11 @@
 namespace fh::render {
 
 /// The kinds MeshRenderer::mesh may name, in this order: the primitives, then the models (models.h).
-inline constexpr std::array<std::string_view, 23> kMeshNames{
-    "box",    "cylinder", "sphere",  "cone",     "plane",      "strawberry", "pumpkin", "corn",
-    "corn plant", "dragon fruit", "carrot", "tree", "wheel", "reel", "cab", "bin",
-    "hedge",  "fence",    "awning",  "meadow",   "furrows",    "planks",     "water"};
+inline constexpr std::array<std::string_view, 26> kMeshNames{
+    "box",        "cylinder",   "sphere",       "cone",    "plane",   "strawberry", "strawberry plant",
+    "pumpkin",    "pumpkin plant", "corn",      "corn plant", "dragon fruit", "carrot", "tree",
+    "wheel",      "reel",       "cab",          "bin",     "hedge",   "fence",      "awning",
+    "meadow",     "furrows",    "planks",       "water",   "shadow"};
 inline constexpr std::size_t kMeshKinds = kMeshNames.size();
 
 /// The kind's index in kMeshNames, or kMeshKinds for a name that is none of them.
@@ -33,8 +34,8 @@ struct IndexedMesh {
 };
 const IndexedMesh& mesh_indexed(std::size_t kind);
 
-/// False for the flat grounds, which only receive shadows.
-bool mesh_casts_shadow(std::size_t kind);
+/// True for the shadow meshes, which darken what lies under them instead of being lit.
+bool mesh_is_shadow(std::size_t kind);
 
 /// How far a kind's farthest corner lies from the origin: the radius of the ball its mesh fits in.
 float mesh_radius(std::size_t kind);

@@ -67,6 +67,32 @@ void crown(MeshBuilder& b, Vec3 top, int count, float length, float width, float
   }
 }
 
+// A plant's shadow on its soil, baked in: a dark disc with a softer rim, a little toward where the sun
+// casts, just above the soil's top (which lies a hair over the plant's foot). The shadow map leaves
+// the hundreds of plants out, which would cost the sun's pass more than all else in view.
+void contact_shadow(MeshBuilder& b, float radius) {
+  const Vec3 middle{0.1f, -0.44f, 0.05f};
+  constexpr int kSlices = 10;
+  const Colour dark = own(0.26f, 0.17f, 0.10f), rim = own(0.34f, 0.23f, 0.14f);
+  for (int i = 0; i < kSlices; ++i) {
+    const float a0 = glm::two_pi<float>() * static_cast<float>(i) / kSlices;
+    const float a1 = glm::two_pi<float>() * static_cast<float>(i + 1) / kSlices;
+    const auto at = [&](float a, float r) { return middle + Vec3(std::cos(a) * r, 0.0f, std::sin(a) * r); };
+    b.triangle(middle, at(a1, radius * 0.65f), at(a0, radius * 0.65f), dark);
+    b.quad(at(a0, radius * 0.65f), at(a1, radius * 0.65f), at(a1, radius), at(a0, radius), rim);
+  }
+}
+
+template <Mesh (*Crop)()>
+Mesh planted() {
+  MeshBuilder b;
+  contact_shadow(b, 0.5f);
+  Mesh mesh = b.take();
+  const Mesh crop = Crop();
+  mesh.insert(mesh.end(), crop.begin(), crop.end());
+  return mesh;
+}
+
 Mesh strawberry() {
   MeshBuilder b;
   // A heart-shaped berry, tip down, its shoulders under the crown.
@@ -74,7 +100,7 @@ Mesh strawberry() {
       [](float, float v) { return 0.46f * std::sin(kPi * v) * (0.35f + 0.65f * std::sqrt(v)); },
       [](float, float v) { return -0.5f + 0.82f * 0.5f * (1.0f - std::cos(kPi * v)); });
   b.surface(point, 12, 8, true, plain(tinted()));
-  flecks(b, point, 36, 0.07f, 0.18f, 0.82f, own(0.98f, 0.86f, 0.35f));
+  flecks(b, point, 20, 0.08f, 0.18f, 0.82f, own(0.98f, 0.86f, 0.35f));
   crown(b, {0.0f, 0.3f, 0.0f}, 6, 0.3f, 0.14f, 0.02f, kLeaf);
   b.box({0.0f, 0.38f, 0.0f}, {0.05f, 0.16f, 0.05f}, kStem);
   return b.take();
@@ -86,7 +112,7 @@ Mesh pumpkin() {
   const auto rib = [](float u) { return 0.86f + 0.14f * std::sqrt(std::abs(std::cos(8.0f * kPi * u))); };
   b.surface(revolved([&](float u, float v) { return 0.5f * std::sin(kPi * v) * rib(u); },
                      [](float, float v) { return -0.42f + 0.72f * 0.5f * (1.0f - std::cos(kPi * v)) - 0.08f * std::pow(v, 6.0f); }),
-            32, 8, true, [](float u, float) { return tinted(0.9f + 0.1f * std::abs(std::cos(8.0f * kPi * u))); });
+            24, 6, true, [](float u, float) { return tinted(0.9f + 0.1f * std::abs(std::cos(8.0f * kPi * u))); });
   b.at = glm::rotate(glm::translate(glm::mat4(1.0f), {0.0f, 0.22f, 0.0f}), 0.25f, Vec3(0.0f, 0.0f, 1.0f));
   b.lathe({{0.07f, 0.0f}, {0.055f, 0.14f}, {0.045f, 0.24f}, {0.0f, 0.26f}}, 6, plain(own(0.40f, 0.45f, 0.16f)));
   b.at = glm::mat4(1.0f);
@@ -98,12 +124,12 @@ Mesh pumpkin() {
 void cob(MeshBuilder& b, float radius, float low, float high) {
   b.surface(revolved(
                 [=](float u, float v) {
-                  const float kernel = 1.0f + 0.05f * std::abs(std::sin(12.0f * kPi * u));
+                  const float kernel = 1.0f + 0.05f * std::abs(std::sin(8.0f * kPi * u));
                   return radius * std::pow(std::sin(kPi * (0.08f + 0.84f * v)), 0.5f) * kernel;
                 },
                 [=](float, float v) { return low + (high - low) * v; }),
-            24, 8, true, [](float u, float v) {
-              const int ring = static_cast<int>(v * 8.0f), row = static_cast<int>(u * 24.0f);
+            16, 6, true, [](float u, float v) {
+              const int ring = static_cast<int>(v * 6.0f), row = static_cast<int>(u * 16.0f);
               return tinted((ring + row) % 2 ? 1.0f : 0.86f);
             });
 }
@@ -128,6 +154,7 @@ Mesh corn() {
 
 Mesh corn_plant() {
   MeshBuilder b;
+  contact_shadow(b, 0.3f);
   b.lathe({{0.06f, -0.5f}, {0.045f, 0.1f}, {0.02f, 0.5f}}, 6, plain(kStem));
   for (int i = 0; i < 4; ++i) {
     const float a = static_cast<float>(i) * 2.3f;
@@ -174,6 +201,7 @@ Mesh dragon_fruit() {
 
 Mesh carrot() {
   MeshBuilder b;
+  contact_shadow(b, 0.4f);
   // The root's shoulder above the soil, with a few rings, and a tuft of leaves.
   b.lathe({{0.0f, -0.5f}, {0.12f, -0.3f}, {0.2f, -0.1f}, {0.24f, 0.02f}, {0.18f, 0.08f}, {0.0f, 0.1f}}, 10,
           [](float, float v) { return tinted(static_cast<int>(v * 5.0f) % 2 ? 1.0f : 0.9f); });
@@ -215,16 +243,16 @@ Mesh wheel() {
   MeshBuilder b;
   // A tyre with a rounded shoulder and tread ribs, a pale rim and a hub with bolts on each side, so a
   // turning wheel shows it turns.
-  b.lathe({{0.38f, -0.5f}, {0.47f, -0.46f}, {0.5f, -0.3f}, {0.5f, 0.3f}, {0.47f, 0.46f}, {0.38f, 0.5f}}, 16,
-          [](float u, float v) { return tinted(v > 0.2f && v < 0.8f && static_cast<int>(u * 16.0f) % 2 ? 0.7f : 1.0f); });
+  b.lathe({{0.38f, -0.5f}, {0.48f, -0.42f}, {0.5f, -0.25f}, {0.5f, 0.25f}, {0.48f, 0.42f}, {0.38f, 0.5f}}, 12,
+          [](float u, float v) { return tinted(v > 0.2f && v < 0.8f && static_cast<int>(u * 12.0f) % 2 ? 0.7f : 1.0f); });
   for (float side : {-1.0f, 1.0f}) {
     b.at = glm::scale(glm::mat4(1.0f), Vec3(1.0f, side, 1.0f));
-    b.lathe({{0.38f, 0.5f}, {0.3f, 0.48f}, {0.12f, 0.52f}, {0.0f, 0.54f}}, 12, [](float, float v) {
+    b.lathe({{0.38f, 0.5f}, {0.3f, 0.48f}, {0.12f, 0.52f}, {0.0f, 0.54f}}, 10, [](float, float v) {
       return v < 0.4f ? own(0.9f, 0.85f, 0.6f) : own(0.95f, 0.75f, 0.15f);
     });
-    for (int i = 0; i < 5; ++i) {
-      const float a = glm::two_pi<float>() * static_cast<float>(i) / 5.0f;
-      b.box({0.2f * std::cos(a), 0.52f, 0.2f * std::sin(a)}, {0.06f, 0.05f, 0.06f}, kSteel);
+    for (int i = 0; i < 3; ++i) {
+      const float a = glm::two_pi<float>() * static_cast<float>(i) / 3.0f;
+      b.box({0.2f * std::cos(a), 0.52f, 0.2f * std::sin(a)}, {0.07f, 0.05f, 0.07f}, kSteel);
     }
   }
   return b.take();
@@ -364,12 +392,38 @@ Mesh bin() {
   return b.take();
 }
 
+// A soft shadow to lay under something that moves or stands on grounds of any colour: a disc in x-z,
+// darkest in the middle and fading to white (which darkens nothing) at its rim.
+Mesh shadow() {
+  MeshBuilder b;
+  constexpr int kSlices = 16;
+  const float rings[] = {0.0f, 0.3f, 0.42f, 0.5f};
+  const float shades[] = {0.55f, 0.6f, 0.78f, 1.0f};
+  const auto at = [](int slice, float r) {
+    const float a = glm::two_pi<float>() * static_cast<float>(slice) / kSlices;
+    return Vec3(std::cos(a) * r, 0.0f, std::sin(a) * r);
+  };
+  for (int ring = 0; ring < 3; ++ring) {
+    for (int slice = 0; slice < kSlices; ++slice) {
+      const MeshVertex corners[4] = {{at(slice, rings[ring]), kWorldUp, own(shades[ring], shades[ring], shades[ring])},
+                                     {at(slice + 1, rings[ring]), kWorldUp, own(shades[ring], shades[ring], shades[ring])},
+                                     {at(slice + 1, rings[ring + 1]), kWorldUp, own(shades[ring + 1], shades[ring + 1], shades[ring + 1])},
+                                     {at(slice, rings[ring + 1]), kWorldUp, own(shades[ring + 1], shades[ring + 1], shades[ring + 1])}};
+      b.corners(corners[0], corners[1], corners[2]);
+      b.corners(corners[0], corners[2], corners[3]);
+    }
+  }
+  return b.take();
+}
+
 }  // namespace
 
 const std::vector<Model>& models() {
   static const std::vector<Model> all = {
       {"strawberry", strawberry},
+      {"strawberry plant", planted<strawberry>},
       {"pumpkin", pumpkin},
+      {"pumpkin plant", planted<pumpkin>},
       {"corn", corn},
       {"corn plant", corn_plant},
       {"dragon fruit", dragon_fruit},
@@ -382,10 +436,11 @@ const std::vector<Model>& models() {
       {"hedge", hedge},
       {"fence", fence},
       {"awning", awning},
-      {"meadow", meadow, false},
-      {"furrows", furrows, false},
-      {"planks", planks, false},
-      {"water", water, false},
+      {"meadow", meadow},
+      {"furrows", furrows},
+      {"planks", planks},
+      {"water", water},
+      {"shadow", shadow, true},
   };
   return all;
 }

@@ -14,8 +14,8 @@ namespace fh::render {
 struct Model {
   std::string_view name;
   std::vector<MeshVertex> (*make)();
-  /// Flat grounds only receive shadows: drawing them into the shadow map would shade nothing.
-  bool casts_shadow = true;
+  /// A shadow: drawn after everything else, darkening what lies under it by its colour.
+  bool shadow = false;
 };
 
 /// Every model, in the order their kinds follow the primitives.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cmath>
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
 #include <set>
@@ -29,21 +27,17 @@ using render::Instance;
 using render::kMeshKinds;
 
 // A high afternoon sun: light travels down, to the right and a little away from the camera, so tops
-// are bright, the faces toward the camera still catch some of it and shadows fall to the side, in view.
+// are bright and the faces toward the camera still catch some of it.
 const Vec3 kLightDirection = glm::normalize(Vec3(0.55f, -1.0f, 0.25f));
 // Warm sun, a cool sky above and a warmer bounce from the ground below; together they reach a little
 // over 1 on a sunlit top, which the shader clamps.
-const Vec3 kSun{0.66f, 0.63f, 0.57f};
-const Vec3 kSkyLight{0.52f, 0.56f, 0.62f};
-const Vec3 kGroundLight{0.42f, 0.41f, 0.36f};
+const Vec3 kSun{0.74f, 0.70f, 0.62f};
+const Vec3 kSkyLight{0.47f, 0.51f, 0.58f};
+const Vec3 kGroundLight{0.38f, 0.37f, 0.33f};
 // The far field fades into a pale haze over this range of distances from the eye (world units).
 const Vec3 kHaze{0.78f, 0.88f, 0.95f};
 constexpr float kFogStart = 40.0f;
 constexpr float kFogEnd = 180.0f;
-// The shadow map's side in texels, and the half-width of the ground it covers round the camera's target.
-constexpr GLsizei kShadowSize = 1024;
-constexpr float kShadowReach = 36.0f;
-constexpr float kGroundHeight = 5.0f;
 
 GLuint compile(GLenum kind, const char* source) {
   const GLuint shader = glCreateShader(kind);
@@ -110,25 +104,6 @@ void identity_instance(Colour colour) {
   glVertexAttrib4fv(9, glm::value_ptr(colour));
 }
 
-// The sun's view of the ground the camera looks at: an orthographic box along the light, centred where
-// the camera's gaze meets the ground (or ahead of it), moved only in whole texels so that shadow edges
-// hold still while the camera glides.
-glm::mat4 sun_view_projection(const Camera& camera) {
-  const Transform& eye = camera.transform();
-  const Vec3 from = eye.position(), ahead = eye.forward();
-  const float down = -ahead.y;
-  const float reach = down > 0.05f ? std::min((from.y - kGroundHeight) / down, 80.0f) : 40.0f;
-  const Vec3 target = from + ahead * reach;
-  const glm::mat4 view = glm::lookAtLH(-kLightDirection * 100.0f, Vec3(0.0f), Vec3(0.0f, 0.0f, 1.0f));
-  const float texel = 2.0f * kShadowReach / static_cast<float>(kShadowSize);
-  glm::vec4 centre = view * glm::vec4(target, 1.0f);
-  centre.x = std::round(centre.x / texel) * texel;
-  centre.y = std::round(centre.y / texel) * texel;
-  const glm::mat4 projection = glm::orthoLH_NO(centre.x - kShadowReach, centre.x + kShadowReach,
-                                               centre.y - kShadowReach, centre.y + kShadowReach, 20.0f, 220.0f);
-  return projection * view;
-}
-
 }  // namespace
 
 struct SceneRenderer::Gl {
@@ -153,9 +128,6 @@ struct SceneRenderer::Gl {
     render::Bounds bounds;                    // of all its vertices, drawn or not
     std::vector<render::Bounds> members;      // of each member's vertices
     std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
-    std::vector<GLsizei> shadow_counts;       // the spans the sun's pass draws
-    std::vector<const void*> shadow_offsets;
-    GLsizei shadow_total = 0;
     bool seen = false;
   };
 
@@ -172,13 +144,8 @@ struct SceneRenderer::Gl {
   }
   GLuint program = 0;
   GLint view_projection = -1;
-  GLint shadow_matrix = -1;
   GLint eye = -1;
-  // The sun's pass: depth only, into a texture the scene's pass looks shadows up in.
-  GLuint shadow_program = 0;
-  GLint shadow_view_projection = -1;
-  GLuint shadow_framebuffer = 0;  // none where the context offers no depth framebuffer
-  GLuint shadow_depth = 0;
+  GLint unlit = -1;
   std::array<Batch, kMeshKinds> batches;
   std::unordered_map<std::uint64_t, Static> statics;  // by StaticBatch::id
   std::uint64_t statics_revision = 0;
@@ -236,16 +203,9 @@ struct SceneRenderer::Gl {
 
 SceneRenderer::SceneRenderer(World& world) : world_(world), gl_(std::make_unique<Gl>()) {
   gl_->program = link(shaders::kSceneVertex, shaders::kSceneFragment);
-  try {
-    gl_->shadow_program = link(shaders::kShadowVertex, shaders::kShadowFragment);
-  } catch (...) {
-    glDeleteProgram(gl_->program);
-    throw;
-  }
   gl_->view_projection = glGetUniformLocation(gl_->program, "view_projection");
-  gl_->shadow_matrix = glGetUniformLocation(gl_->program, "shadow_matrix");
   gl_->eye = glGetUniformLocation(gl_->program, "eye");
-  gl_->shadow_view_projection = glGetUniformLocation(gl_->shadow_program, "view_projection");
+  gl_->unlit = glGetUniformLocation(gl_->program, "unlit");
   glUseProgram(gl_->program);
   const auto set3 = [&](const char* name, Vec3 value) {
     glUniform3fv(glGetUniformLocation(gl_->program, name), 1, glm::value_ptr(value));
@@ -256,32 +216,6 @@ SceneRenderer::SceneRenderer(World& world) : world_(world), gl_(std::make_unique
   set3("ground_light", kGroundLight);
   set3("haze", kHaze);
   glUniform2f(glGetUniformLocation(gl_->program, "fog_range"), kFogStart, kFogEnd);
-  glUniform1f(glGetUniformLocation(gl_->program, "shadow_texel"), 1.0f / static_cast<float>(kShadowSize));
-  glUniform1i(glGetUniformLocation(gl_->program, "shadow_map"), 0);
-
-  // The sun's depth, compared in the lookup (a shadow sampler) and filtered between texels.
-  glGenTextures(1, &gl_->shadow_depth);
-  glBindTexture(GL_TEXTURE_2D, gl_->shadow_depth);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &gl_->shadow_framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadow_framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gl_->shadow_depth, 0);
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) {
-    log::warning("renderer: no depth framebuffer for the sun's shadows; drawing without them");
-    glDeleteFramebuffers(1, &gl_->shadow_framebuffer);
-    gl_->shadow_framebuffer = 0;
-  }
 
   for (std::size_t i = 0; i < kMeshKinds; ++i) {
     Gl::Batch& batch = gl_->batches[i];
@@ -329,9 +263,6 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &batch.vertices);
     glDeleteVertexArrays(1, &batch.vao);
   }
-  if (gl_->shadow_framebuffer) glDeleteFramebuffers(1, &gl_->shadow_framebuffer);
-  glDeleteTextures(1, &gl_->shadow_depth);
-  glDeleteProgram(gl_->shadow_program);
   glDeleteProgram(gl_->program);
 }
 
@@ -342,7 +273,6 @@ void SceneRenderer::set_viewport(int width, int height) {
 
 void SceneRenderer::render() {
   draw_calls_ = 0;
-  shadow_draw_calls_ = 0;
   instances_drawn_ = 0;
   batched_drawn_ = 0;
   triangles_drawn_ = 0;
@@ -378,60 +308,72 @@ void SceneRenderer::render() {
   // is the front the shader lights.
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CW);
-  const glm::mat4 sun = sun_view_projection(*list.camera);
-  if (gl_->shadow_framebuffer) draw_shadows(sun);
-
   glUseProgram(gl_->program);
   glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-  // Clip space to the shadow map's texture space (0..1 in all three).
-  const glm::mat4 to_texture = glm::scale(glm::translate(glm::mat4(1.0f), Vec3(0.5f)), Vec3(0.5f));
-  // Without a shadow map every lookup lands outside it, which reads as sunlit.
-  const glm::mat4 shadow = gl_->shadow_framebuffer ? to_texture * sun : glm::translate(glm::mat4(1.0f), Vec3(2.0f));
-  glUniformMatrix4fv(gl_->shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow));
   glUniform3fv(gl_->eye, 1, glm::value_ptr(list.camera->transform().position()));
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, gl_->shadow_depth);
+  glUniform1f(gl_->unlit, 0.0f);
 
-  // Every span of a batch still drawn goes in the one call.
-  for (const StaticBatch* batch : list.batches) {
-    Gl::Static& copy = gl_->statics.at(batch->id());
-    batched_drawn_ += batch->drawn_count();
-    if (!frustum.sees(copy.bounds)) {
-      ++batches_culled_;
-      continue;
-    }
-    if (frustum.holds(copy.bounds)) {
-      // All of it in view: the batch's own spans, worked out again only when they change.
-      if (copy.revision != batch->revision()) {
-        copy.revision = batch->revision();
-        Gl::set_spans(batch->ranges(), copy.counts, copy.offsets, copy.index_total);
-      }
-    } else {
-      // Across the edge of the view (a field seen from its end): only the members in view, every frame.
-      copy.revision.reset();
-      render::seen_ranges(*batch, copy.members, frustum, copy.in_view);
-      Gl::set_spans(copy.in_view, copy.counts, copy.offsets, copy.index_total);
-      if (copy.counts.empty()) continue;
-    }
-    glBindVertexArray(copy.vao);
-    identity_instance(batch->colour());
-    glMultiDrawElements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
-                        static_cast<GLsizei>(copy.counts.size()));
-    ++draw_calls_;
-    triangles_drawn_ += copy.index_total / 3;
-  }
+  for (const StaticBatch* batch : list.batches)
+    if (!render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+  for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
+    if (!render::mesh_is_shadow(kind)) draw_instances(kind);
 
-  for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
-    const std::size_t count = list.instances[kind].size();
-    if (count == 0) continue;
-    const Gl::Batch& batch = gl_->batches[kind];
-    glBindVertexArray(batch.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(count));
-    ++draw_calls_;
-    triangles_drawn_ += batch.index_count / 3 * static_cast<int>(count);
-  }
+  // Shadows last, over what they fall on: they darken what is there (the framebuffer's colour times
+  // theirs), unlit, never hiding what stands on them, pulled a little toward the eye so the ground
+  // does not cut through them.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
+  glUniform1f(gl_->unlit, 1.0f);
+  for (const StaticBatch* batch : list.batches)
+    if (render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+  for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
+    if (render::mesh_is_shadow(kind)) draw_instances(kind);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
   glBindVertexArray(0);
+}
+
+// Every span of a batch still drawn goes in the one call.
+void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& frustum) {
+  Gl::Static& copy = gl_->statics.at(batch.id());
+  batched_drawn_ += batch.drawn_count();
+  if (!frustum.sees(copy.bounds)) {
+    ++batches_culled_;
+    return;
+  }
+  if (frustum.holds(copy.bounds)) {
+    // All of it in view: the batch's own spans, worked out again only when they change.
+    if (copy.revision != batch.revision()) {
+      copy.revision = batch.revision();
+      Gl::set_spans(batch.ranges(), copy.counts, copy.offsets, copy.index_total);
+    }
+  } else {
+    // Across the edge of the view (a field seen from its end): only the members in view, every frame.
+    copy.revision.reset();
+    render::seen_ranges(batch, copy.members, frustum, copy.in_view);
+    Gl::set_spans(copy.in_view, copy.counts, copy.offsets, copy.index_total);
+    if (copy.counts.empty()) return;
+  }
+  glBindVertexArray(copy.vao);
+  identity_instance(batch.colour());
+  glMultiDrawElements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
+                      static_cast<GLsizei>(copy.counts.size()));
+  ++draw_calls_;
+  triangles_drawn_ += copy.index_total / 3;
+}
+
+void SceneRenderer::draw_instances(std::size_t kind) {
+  const std::size_t count = gl_->list.instances[kind].size();
+  if (count == 0) return;
+  const Gl::Batch& batch = gl_->batches[kind];
+  glBindVertexArray(batch.vao);
+  glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+  ++draw_calls_;
+  triangles_drawn_ += batch.index_count / 3 * static_cast<int>(count);
 }
 
 void SceneRenderer::send_instances() {
@@ -450,43 +392,6 @@ void SceneRenderer::send_instances() {
     batch.sent = pending;
     ++uploads_;
   }
-}
-
-void SceneRenderer::draw_shadows(const glm::mat4& sun) {
-  // The map is drawn into, so it must not be bound for reading meanwhile.
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadow_framebuffer);
-  glViewport(0, 0, kShadowSize, kShadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glUseProgram(gl_->shadow_program);
-  glUniformMatrix4fv(gl_->shadow_view_projection, 1, GL_FALSE, glm::value_ptr(sun));
-  // Pushed back a little, so lit faces do not shadow themselves where the map's texels are coarse.
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
-  // What the sun sees of the batches is every member still drawn; the grounds only receive.
-  for (const StaticBatch* batch : gl_->list.batches) {
-    if (!render::mesh_casts_shadow(render::mesh_kind(batch->mesh()))) continue;
-    Gl::Static& copy = gl_->statics.at(batch->id());
-    Gl::set_spans(batch->ranges(), copy.shadow_counts, copy.shadow_offsets, copy.shadow_total);
-    glBindVertexArray(copy.vao);
-    identity_instance(batch->colour());
-    glMultiDrawElements(GL_TRIANGLES, copy.shadow_counts.data(), GL_UNSIGNED_INT, copy.shadow_offsets.data(),
-                        static_cast<GLsizei>(copy.shadow_counts.size()));
-    ++shadow_draw_calls_;
-  }
-  // Instances were culled to the camera's view already: what stands just outside it casts nothing in.
-  for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
-    const std::size_t count = gl_->list.instances[kind].size();
-    if (count == 0 || !render::mesh_casts_shadow(kind)) continue;
-    const Gl::Batch& batch = gl_->batches[kind];
-    glBindVertexArray(batch.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(count));
-    ++shadow_draw_calls_;
-  }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, width_, height_);
 }
 
 std::vector<std::uint8_t> read_back_buffer(int width, int height) {

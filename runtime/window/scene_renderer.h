@@ -1,12 +1,12 @@
 #pragma once
 // The OpenGL drawing of the scene: every active, enabled MeshRenderer, seen from the deepest active
-// Camera, lit by a sun that casts shadows (a shadow map of the ground round the camera's target) and by
-// the sky and the ground's bounce, the far field fading into haze. Each static batch (StaticBatches) goes in one
+// Camera, lit by a sun and by the sky and the ground's bounce, the far field fading into haze. Shadows
+// are meshes of their own (render::mesh_is_shadow) that darken what lies under them, drawn last. Each static batch (StaticBatches) goes in one
 // call; the other meshes of one kind go in one instanced call. Instances and batches wholly out of the
 // camera's view are left out.
 
+#include <cstddef>
 #include <cstdint>
-#include <glm/mat4x4.hpp>
 #include <memory>
 #include <vector>
 
@@ -15,7 +15,11 @@
 
 namespace fh {
 
+class StaticBatch;
 class World;
+namespace render {
+class Frustum;
+}
 
 /// The sky behind everything.
 inline constexpr Colour kSkyColour{0.53f, 0.78f, 0.95f, 1.0f};
@@ -35,8 +39,6 @@ class SceneRenderer : public System {
   /// Draw calls of the last frame: one per static batch in view with anything left to draw, and one per
   /// mesh kind with instances in view.
   int draw_calls() const { return draw_calls_; }
-  /// Draw calls of the last frame's shadow pass: the batches and kinds in it that cast shadows.
-  int shadow_draw_calls() const { return shadow_draw_calls_; }
   /// Meshes the last frame had to draw instanced: renderers outside static batches, and particles, those
   /// culled as out of view (instances_culled) included.
   int instances_drawn() const { return instances_drawn_; }
@@ -54,14 +56,14 @@ class SceneRenderer : public System {
  private:
   struct Gl;
   void send_instances();
-  void draw_shadows(const glm::mat4& sun);
+  void draw_batch(const StaticBatch& batch, const render::Frustum& frustum);
+  void draw_instances(std::size_t kind);
 
   World& world_;
   std::unique_ptr<Gl> gl_;
   int width_ = 1;
   int height_ = 1;
   int draw_calls_ = 0;
-  int shadow_draw_calls_ = 0;
   int instances_drawn_ = 0;
   int batched_drawn_ = 0;
   int triangles_drawn_ = 0;

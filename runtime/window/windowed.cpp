@@ -1,6 +1,7 @@
 #include "runtime/window/windowed.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -70,20 +71,39 @@ struct Window {
 
   Window(int width, int height) {
     // Smooth edges where the display offers multisampling; where a multisampled window or context is
-    // refused, a plain one.
+    // refused, a plain one. A rasteriser that runs on the CPU shades every sample as a pixel of its own
+    // there, which costs more than a whole frame of the game: it draws without.
     std::string why;
     for (const int samples : {kSamples, 0}) {
-      if (open(width, height, samples, why)) break;
-      log::warning("window: " + std::to_string(samples) + " samples refused (" + why + ")" +
-                   (samples ? "; trying without" : ""));
+      if (!open(width, height, samples, why)) {
+        log::warning("window: " + std::to_string(samples) + " samples refused (" + why + ")" +
+                     (samples ? "; trying without" : ""));
+        continue;
+      }
+      if (samples == 0 || !software_rasteriser()) break;
+      log::info("window: " + std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) +
+                " rasterises on the CPU; drawing without multisampling");
+      close();
     }
     if (!context) throw WindowError(why);
     // Pacing is ours (by sleeping); a swap that waits for the display as well would halve the rate.
     SDL_GL_SetSwapInterval(0);
   }
-  ~Window() {
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
+  ~Window() { close(); }
+
+  void close() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+  }
+
+  static bool software_rasteriser() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+      if (renderer.find(software) != std::string::npos) return true;
+    return false;
   }
 
   bool open(int width, int height, int samples, std::string& why) {
