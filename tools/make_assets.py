@@ -287,8 +287,9 @@ def harvester_body(colour):
             obj("Reel", (0, 0.45, 0.55), scale=[2.5, 0.8, 0.8], components=[mesh("reel", colour)]),
         ]),
         obj("Wheels", children=wheels),
-        # Just over the plots' soil, which lies a little above the ground the harvester stands on.
-        shadow((0.25, -0.06, -0.9), (3.6, 1, 7.6)),
+        # Level with the wheels' feet: over the plots' soil and the collection pad, both a little above
+        # the ground.
+        shadow((0.7, -0.01, -0.7), (4.6, 1, 8.6)),
     ]
 
 
