@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@
 #include "runtime/headless.h"
 #include "runtime/window/scene_renderer.h"
 #include "tests/runtime/gl_window.h"
-#include "tests/xvfb.h"
+#include "tests/runtime/rerun_under_xvfb.h"
 
 namespace fh {
 namespace {
@@ -118,29 +117,8 @@ TEST(BinLoadInXvfb, TheBinShowsItsLoadUntilItIsSold) {
   EXPECT_LT(sold, 0.05f) << "the sold items have left the bin";
 }
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(BinLoadRender, UnderXvfb) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  const auto dir = std::filesystem::temp_directory_path() / ("fieldhop-bin-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto log = dir / "run.log";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "FIELDHOP_BIN_DIR='" + dir.string() + "' " + std::string(test::kOnVirtualScreen) +
-                              "'" + self + "' --gtest_filter=BinLoadInXvfb.* >'" + log.string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string output = read_text(log);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-  if (!HasFailure())
-    std::filesystem::remove_all(dir);
-  else
-    std::cout << "pictures kept in " << dir << '\n';
+  test::expect_passes_under_xvfb("BinLoadInXvfb.*", "FIELDHOP_BIN_DIR", "fieldhop-bin-");
 }
 
 }  // namespace

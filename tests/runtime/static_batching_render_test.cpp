@@ -29,7 +29,7 @@
 #include "platform/scene.h"
 #include "runtime/headless.h"
 #include "tests/runtime/gl_window.h"
-#include "tests/xvfb.h"
+#include "tests/runtime/rerun_under_xvfb.h"
 
 namespace fh {
 namespace {
@@ -234,22 +234,7 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
 }
 
 TEST(StaticBatchingRender, UnderXvfb) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  const auto dir = std::filesystem::temp_directory_path() / ("fieldhop-batching-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto log = dir / "run.log";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "FIELDHOP_BATCHING_DIR='" + dir.string() + "' " +
-                              std::string(test::kOnVirtualScreen) + "'" + self +
-                              "' --gtest_filter=StaticBatchingInXvfb.* >'" + log.string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string output = read_text(log);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-  if (!HasFailure())
-    std::filesystem::remove_all(dir);
-  else
-    std::cout << "pictures kept in " << dir << '\n';
+  test::expect_passes_under_xvfb("StaticBatchingInXvfb.*", "FIELDHOP_BATCHING_DIR", "fieldhop-batching-");
 }
 
 }  // namespace
