@@ -277,7 +277,7 @@ def harvester_body(colour):
                       components=[mesh("wheel", [0.12, 0.12, 0.12, 1])])])
               for i, (x, z) in enumerate([(-1.3, 0.9), (1.3, 0.9), (-1.3, -3.2), (1.3, -3.2)])]
     return [
-        obj("Body", (0, 1.0, -1.35), scale=[2.2, 1.0, 5.7], components=[mesh("box", colour)]),
+        obj("Body", (0, 1.0, -1.35), scale=[2.2, 1.0, 5.7], components=[mesh("hull", colour)]),
         obj("Cab", (0, 1.95, 0.6), scale=[1.6, 0.9, 1.3], components=[mesh("cab", [0.85, 0.92, 0.95, 1])]),
         # An open hopper whose floor lies where the bin's did (y 1.55), its walls low enough that the
         # heap of items shows over them.

@@ -51,7 +51,9 @@ void MeshBuilder::surface(const Surface& point, int columns, int rows, bool clos
     for (int c = 0; c < columns; ++c) {
       const Colour colour =
           paint((static_cast<float>(c) + 0.5f) / columns, (static_cast<float>(r) + 0.5f) / rows);
-      const auto v = [&](int cc, int rr) { return placed(points[index(cc, rr)], normals[index(cc, rr)], colour); };
+      const auto v = [&](int cc, int rr) {
+        return placed(points[index(cc, rr)], normals[index(cc, rr)], colour);
+      };
       corner_triangle(v(c, r), v(c, r + 1), v(c + 1, r + 1));
       corner_triangle(v(c, r), v(c + 1, r + 1), v(c + 1, r));
     }
@@ -64,8 +66,8 @@ void MeshBuilder::lathe(const std::vector<Vec2>& profile, int slices, const Pain
       [&](float u, float v) {
         const float along = v * static_cast<float>(rows);
         const auto i = std::min(static_cast<int>(along), rows - 1);
-        const Vec2 p = glm::mix(profile[static_cast<std::size_t>(i)], profile[static_cast<std::size_t>(i) + 1],
-                                along - static_cast<float>(i));
+        const Vec2 p = glm::mix(profile[static_cast<std::size_t>(i)],
+                                profile[static_cast<std::size_t>(i) + 1], along - static_cast<float>(i));
         const float a = glm::two_pi<float>() * u;
         return Vec3(p.x * std::cos(a), p.y, p.x * std::sin(a));
       },

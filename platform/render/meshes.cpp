@@ -19,7 +19,8 @@ using Mesh = std::vector<MeshVertex>;
 // Wound so that the side the normals point out of is the front (counter-clockwise seen from there, in
 // a right-handed reading of the corners): the renderer lights whichever side faces the camera.
 void add_triangle(Mesh& mesh, MeshVertex a, MeshVertex b, MeshVertex c) {
-  if (glm::dot(glm::cross(b.position - a.position, c.position - a.position), a.normal + b.normal + c.normal) < 0.0f)
+  if (glm::dot(glm::cross(b.position - a.position, c.position - a.position), a.normal + b.normal + c.normal) <
+      0.0f)
     std::swap(b, c);
   mesh.push_back(a);
   mesh.push_back(b);

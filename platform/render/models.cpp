@@ -44,7 +44,8 @@ MeshBuilder::Surface revolved(Radius radius, Height height) {
 
 // Small flat flecks on a body of revolution, each lifted a little off the surface along its normal.
 template <class Surface>
-void flecks(MeshBuilder& b, const Surface& point, int count, float size, float v_low, float v_high, Colour colour) {
+void flecks(MeshBuilder& b, const Surface& point, int count, float size, float v_low, float v_high,
+            Colour colour) {
   for (int i = 0; i < count; ++i) {
     const float u = (static_cast<float>(i) + 0.5f * noise(static_cast<float>(i), 1.0f)) / count;
     const float v = v_low + (v_high - v_low) * noise(static_cast<float>(i), 2.0f);
@@ -60,7 +61,8 @@ void flecks(MeshBuilder& b, const Surface& point, int count, float size, float v
 // A crown of `count` leaves fanning out and drooping from `top`.
 void crown(MeshBuilder& b, Vec3 top, int count, float length, float width, float rise, Colour colour) {
   for (int i = 0; i < count; ++i) {
-    const float a = glm::two_pi<float>() * (static_cast<float>(i) + 0.3f * noise(static_cast<float>(i), 5.0f)) / count;
+    const float a =
+        glm::two_pi<float>() * (static_cast<float>(i) + 0.3f * noise(static_cast<float>(i), 5.0f)) / count;
     const Vec3 out(std::cos(a), 0.0f, std::sin(a));
     const Vec3 across(-out.z, 0.0f, out.x);
     b.leaf(top, out * length + Vec3(0.0f, rise, 0.0f), across * width, length * 0.25f, colour);
@@ -96,9 +98,9 @@ Mesh planted() {
 Mesh strawberry() {
   MeshBuilder b;
   // A heart-shaped berry, tip down, its shoulders under the crown.
-  const auto point = revolved(
-      [](float, float v) { return 0.46f * std::sin(kPi * v) * (0.35f + 0.65f * std::sqrt(v)); },
-      [](float, float v) { return -0.5f + 0.82f * 0.5f * (1.0f - std::cos(kPi * v)); });
+  const auto point =
+      revolved([](float, float v) { return 0.46f * std::sin(kPi * v) * (0.35f + 0.65f * std::sqrt(v)); },
+               [](float, float v) { return -0.5f + 0.82f * 0.5f * (1.0f - std::cos(kPi * v)); });
   b.surface(point, 12, 8, true, plain(tinted()));
   flecks(b, point, 20, 0.08f, 0.18f, 0.82f, own(0.98f, 0.86f, 0.35f));
   crown(b, {0.0f, 0.3f, 0.0f}, 6, 0.3f, 0.14f, 0.02f, kLeaf);
@@ -111,10 +113,14 @@ Mesh pumpkin() {
   // Eight ribs with grooves between them; the top sinks in round the stem.
   const auto rib = [](float u) { return 0.86f + 0.14f * std::sqrt(std::abs(std::cos(8.0f * kPi * u))); };
   b.surface(revolved([&](float u, float v) { return 0.5f * std::sin(kPi * v) * rib(u); },
-                     [](float, float v) { return -0.42f + 0.72f * 0.5f * (1.0f - std::cos(kPi * v)) - 0.08f * std::pow(v, 6.0f); }),
-            24, 6, true, [](float u, float) { return tinted(0.9f + 0.1f * std::abs(std::cos(8.0f * kPi * u))); });
+                     [](float, float v) {
+                       return -0.42f + 0.72f * 0.5f * (1.0f - std::cos(kPi * v)) - 0.08f * std::pow(v, 6.0f);
+                     }),
+            24, 6, true,
+            [](float u, float) { return tinted(0.9f + 0.1f * std::abs(std::cos(8.0f * kPi * u))); });
   b.at = glm::rotate(glm::translate(glm::mat4(1.0f), {0.0f, 0.22f, 0.0f}), 0.25f, Vec3(0.0f, 0.0f, 1.0f));
-  b.lathe({{0.07f, 0.0f}, {0.055f, 0.14f}, {0.045f, 0.24f}, {0.0f, 0.26f}}, 6, plain(own(0.40f, 0.45f, 0.16f)));
+  b.lathe({{0.07f, 0.0f}, {0.055f, 0.14f}, {0.045f, 0.24f}, {0.0f, 0.26f}}, 6,
+          plain(own(0.40f, 0.45f, 0.16f)));
   b.at = glm::mat4(1.0f);
   b.leaf({0.03f, 0.27f, 0.0f}, {0.3f, 0.02f, 0.12f}, {-0.08f, 0.0f, 0.2f}, 0.08f, kLeaf);
   return b.take();
@@ -181,8 +187,9 @@ Mesh corn_plant() {
 
 Mesh dragon_fruit() {
   MeshBuilder b;
-  const auto point = revolved([](float, float v) { return 0.4f * std::sin(kPi * v); },
-                              [](float, float v) { return -0.48f + 0.9f * 0.5f * (1.0f - std::cos(kPi * v)); });
+  const auto point =
+      revolved([](float, float v) { return 0.4f * std::sin(kPi * v); },
+               [](float, float v) { return -0.48f + 0.9f * 0.5f * (1.0f - std::cos(kPi * v)); });
   b.surface(point, 10, 6, true, plain(tinted()));
   // Scales: leafy flaps lying along the skin, their tips curling out, green at the top.
   for (int ring = 0; ring < 3; ++ring) {
@@ -208,8 +215,8 @@ Mesh carrot() {
   for (int i = 0; i < 5; ++i) {
     const float a = glm::two_pi<float>() * static_cast<float>(i) / 5.0f;
     const Vec3 out(std::cos(a), 0.0f, std::sin(a));
-    b.leaf({0.0f, 0.08f, 0.0f}, out * 0.14f + Vec3(0.0f, 0.4f, 0.0f), Vec3(-out.z, 0.0f, out.x) * 0.12f, -0.05f,
-           i % 2 ? kLeaf : kLightLeaf);
+    b.leaf({0.0f, 0.08f, 0.0f}, out * 0.14f + Vec3(0.0f, 0.4f, 0.0f), Vec3(-out.z, 0.0f, out.x) * 0.12f,
+           -0.05f, i % 2 ? kLeaf : kLightLeaf);
   }
   return b.take();
 }
@@ -221,13 +228,15 @@ Mesh tree() {
   const struct {
     float y, radius, height;
     Colour colour;
-  } layers[] = {{-0.12f, 0.3f, 0.2f, kDarkLeaf}, {0.08f, 0.26f, 0.2f, kLeaf}, {0.26f, 0.18f, 0.16f, kLightLeaf}};
+  } layers[] = {
+      {-0.12f, 0.3f, 0.2f, kDarkLeaf}, {0.08f, 0.26f, 0.2f, kLeaf}, {0.26f, 0.18f, 0.16f, kLightLeaf}};
   int seed = 0;
   for (const auto& layer : layers) {
     ++seed;
     b.surface(revolved(
                   [&](float u, float v) {
-                    return layer.radius * std::sin(kPi * v) * (0.85f + 0.3f * noise(std::round(u * 9.0f), static_cast<float>(seed)));
+                    return layer.radius * std::sin(kPi * v) *
+                           (0.85f + 0.3f * noise(std::round(u * 9.0f), static_cast<float>(seed)));
                   },
                   [&](float, float v) { return layer.y + layer.height * 0.5f * -std::cos(kPi * v); }),
               9, 5, true, [&](float, float v) {
@@ -244,12 +253,13 @@ Mesh wheel() {
   // A tyre with a rounded shoulder and tread ribs, a pale rim and a hub with bolts on each side, so a
   // turning wheel shows it turns.
   b.lathe({{0.38f, -0.5f}, {0.48f, -0.42f}, {0.5f, -0.25f}, {0.5f, 0.25f}, {0.48f, 0.42f}, {0.38f, 0.5f}}, 12,
-          [](float u, float v) { return tinted(v > 0.2f && v < 0.8f && static_cast<int>(u * 12.0f) % 2 ? 0.7f : 1.0f); });
+          [](float u, float v) {
+            return tinted(v > 0.2f && v < 0.8f && static_cast<int>(u * 12.0f) % 2 ? 0.7f : 1.0f);
+          });
   for (float side : {-1.0f, 1.0f}) {
     b.at = glm::scale(glm::mat4(1.0f), Vec3(1.0f, side, 1.0f));
-    b.lathe({{0.38f, 0.5f}, {0.3f, 0.48f}, {0.12f, 0.52f}, {0.0f, 0.54f}}, 10, [](float, float v) {
-      return v < 0.4f ? own(0.9f, 0.85f, 0.6f) : own(0.95f, 0.75f, 0.15f);
-    });
+    b.lathe({{0.38f, 0.5f}, {0.3f, 0.48f}, {0.12f, 0.52f}, {0.0f, 0.54f}}, 10,
+            [](float, float v) { return v < 0.4f ? own(0.9f, 0.85f, 0.6f) : own(0.95f, 0.75f, 0.15f); });
     for (int i = 0; i < 3; ++i) {
       const float a = glm::two_pi<float>() * static_cast<float>(i) / 3.0f;
       b.box({0.2f * std::cos(a), 0.52f, 0.2f * std::sin(a)}, {0.07f, 0.05f, 0.07f}, kSteel);
@@ -279,7 +289,8 @@ Mesh reel() {
       // Tines hang from the bats, raking the crop toward the cutter.
       const Vec3 tine = outer + out * 0.04f;
       b.quad(tine - across, tine + out * 0.08f + glm::cross(Vec3(1.0f, 0.0f, 0.0f), out) * 0.08f - across,
-             tine + out * 0.08f + glm::cross(Vec3(1.0f, 0.0f, 0.0f), out) * 0.08f + across, tine + across, kSteel);
+             tine + out * 0.08f + glm::cross(Vec3(1.0f, 0.0f, 0.0f), out) * 0.08f + across, tine + across,
+             kSteel);
     }
   }
   return b.take();
@@ -300,7 +311,8 @@ void slab(MeshBuilder& b, int columns, int rows, const MeshBuilder::Paint& paint
        [&](float v, float) { return paint(0.0f, 1.0f - v); });
   flat({0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, rows, 1,
        [&](float v, float) { return paint(1.0f, v); });
-  b.quad({-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}, tinted(0.6f));
+  b.quad({-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f},
+         tinted(0.6f));
 }
 
 Mesh meadow() {
@@ -330,17 +342,21 @@ Mesh planks() {
 Mesh awning() {
   MeshBuilder b;
   // Stripes of the kiosk's colour and white, like a market stall's.
-  slab(b, 1, 8, [](float, float v) { return static_cast<int>(v * 8.0f) % 2 ? own(0.97f, 0.96f, 0.92f) : tinted(); });
+  slab(b, 1, 8,
+       [](float, float v) { return static_cast<int>(v * 8.0f) % 2 ? own(0.97f, 0.96f, 0.92f) : tinted(); });
   return b.take();
 }
 
 Mesh water() {
   MeshBuilder b;
   // A flat sheet with bands of lighter ripples.
-  b.surface([](float u, float v) { return Vec3(u - 0.5f, 0.0f, v - 0.5f); }, 32, 32, false, [](float u, float v) {
-    const float ripple = std::sin(u * 70.0f + 4.0f * std::sin(v * 23.0f)) * std::sin(v * 50.0f);
-    return tinted(ripple > 0.6f ? 1.18f : 0.96f + 0.06f * noise(std::floor(u * 32.0f), std::floor(v * 32.0f)));
-  });
+  b.surface([](float u, float v) { return Vec3(u - 0.5f, 0.0f, v - 0.5f); }, 32, 32, false,
+            [](float u, float v) {
+              const float ripple = std::sin(u * 70.0f + 4.0f * std::sin(v * 23.0f)) * std::sin(v * 50.0f);
+              return tinted(ripple > 0.6f
+                                ? 1.18f
+                                : 0.96f + 0.06f * noise(std::floor(u * 32.0f), std::floor(v * 32.0f)));
+            });
   return b.take();
 }
 
@@ -353,7 +369,8 @@ Mesh hedge() {
         const float lump = 1.0f + 0.12f * std::sin(u * 2.0f * glm::two_pi<float>()) * std::sin(kPi * v);
         return Vec3(u - 0.5f, -0.1f + 0.6f * std::sin(kPi * v) * lump, -0.5f * std::cos(kPi * v) * lump);
       },
-      4, 6, false, [](float u, float v) { return tinted(0.9f + 0.15f * v + 0.05f * noise(std::floor(u * 4.0f), v)); });
+      4, 6, false,
+      [](float u, float v) { return tinted(0.9f + 0.15f * v + 0.05f * noise(std::floor(u * 4.0f), v)); });
   return b.take();
 }
 
@@ -366,6 +383,23 @@ Mesh fence() {
   return b.take();
 }
 
+// The harvester's body (unit box, front toward +z): a hull with a narrower deck on top, a dark skirt,
+// a grille and headlights in front and an exhaust pipe.
+Mesh hull() {
+  MeshBuilder b;
+  b.box({0.0f, -0.1f, 0.0f}, {1.0f, 0.6f, 1.0f}, tinted());
+  b.box({0.0f, 0.35f, -0.02f}, {0.84f, 0.3f, 0.96f}, tinted(0.88f));
+  b.box({0.0f, -0.43f, 0.0f}, {1.02f, 0.14f, 1.01f}, own(0.18f, 0.18f, 0.2f));
+  constexpr float kFront = 0.503f;
+  b.quad({-0.34f, -0.3f, kFront}, {0.34f, -0.3f, kFront}, {0.34f, 0.1f, kFront}, {-0.34f, 0.1f, kFront},
+         own(0.16f, 0.16f, 0.18f));
+  for (float x : {-0.4f, 0.4f}) b.box({x, 0.06f, 0.5f}, {0.12f, 0.14f, 0.02f}, own(1.0f, 0.96f, 0.75f));
+  b.at = glm::translate(glm::mat4(1.0f), {0.3f, 0.5f, 0.3f});
+  b.lathe({{0.04f, 0.0f}, {0.035f, 0.45f}, {0.045f, 0.5f}, {0.0f, 0.5f}}, 6, plain(own(0.3f, 0.3f, 0.32f)));
+  b.at = glm::mat4(1.0f);
+  return b.take();
+}
+
 Mesh cab() {
   MeshBuilder b;
   b.box({0.0f, -0.05f, 0.0f}, {1.0f, 0.9f, 1.0f}, tinted());
@@ -373,9 +407,11 @@ Mesh cab() {
   // Glass all round the upper half, a hair proud of the faces.
   constexpr float kOut = 0.502f;
   b.quad({-0.42f, 0.05f, kOut}, {0.42f, 0.05f, kOut}, {0.42f, 0.38f, kOut}, {-0.42f, 0.38f, kOut}, kGlass);
-  b.quad({0.42f, 0.05f, -kOut}, {-0.42f, 0.05f, -kOut}, {-0.42f, 0.38f, -kOut}, {0.42f, 0.38f, -kOut}, kGlass);
+  b.quad({0.42f, 0.05f, -kOut}, {-0.42f, 0.05f, -kOut}, {-0.42f, 0.38f, -kOut}, {0.42f, 0.38f, -kOut},
+         kGlass);
   b.quad({kOut, 0.05f, 0.42f}, {kOut, 0.05f, -0.42f}, {kOut, 0.38f, -0.42f}, {kOut, 0.38f, 0.42f}, kGlass);
-  b.quad({-kOut, 0.05f, -0.42f}, {-kOut, 0.05f, 0.42f}, {-kOut, 0.38f, 0.42f}, {-kOut, 0.38f, -0.42f}, kGlass);
+  b.quad({-kOut, 0.05f, -0.42f}, {-kOut, 0.05f, 0.42f}, {-kOut, 0.38f, 0.42f}, {-kOut, 0.38f, -0.42f},
+         kGlass);
   return b.take();
 }
 
@@ -405,10 +441,12 @@ Mesh shadow() {
   };
   for (int ring = 0; ring < 3; ++ring) {
     for (int slice = 0; slice < kSlices; ++slice) {
-      const MeshVertex corners[4] = {{at(slice, rings[ring]), kWorldUp, own(shades[ring], shades[ring], shades[ring])},
-                                     {at(slice + 1, rings[ring]), kWorldUp, own(shades[ring], shades[ring], shades[ring])},
-                                     {at(slice + 1, rings[ring + 1]), kWorldUp, own(shades[ring + 1], shades[ring + 1], shades[ring + 1])},
-                                     {at(slice, rings[ring + 1]), kWorldUp, own(shades[ring + 1], shades[ring + 1], shades[ring + 1])}};
+      const MeshVertex corners[4] = {
+          {at(slice, rings[ring]), kWorldUp, own(shades[ring], shades[ring], shades[ring])},
+          {at(slice + 1, rings[ring]), kWorldUp, own(shades[ring], shades[ring], shades[ring])},
+          {at(slice + 1, rings[ring + 1]), kWorldUp,
+           own(shades[ring + 1], shades[ring + 1], shades[ring + 1])},
+          {at(slice, rings[ring + 1]), kWorldUp, own(shades[ring + 1], shades[ring + 1], shades[ring + 1])}};
       b.corners(corners[0], corners[1], corners[2]);
       b.corners(corners[0], corners[2], corners[3]);
     }
@@ -431,6 +469,7 @@ const std::vector<Model>& models() {
       {"tree", tree},
       {"wheel", wheel},
       {"reel", reel},
+      {"hull", hull},
       {"cab", cab},
       {"bin", bin},
       {"hedge", hedge},

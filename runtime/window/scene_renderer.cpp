@@ -371,7 +371,8 @@ void SceneRenderer::draw_instances(std::size_t kind) {
   if (count == 0) return;
   const Gl::Batch& batch = gl_->batches[kind];
   glBindVertexArray(batch.vao);
-  glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+  glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(count));
   ++draw_calls_;
   triangles_drawn_ += batch.index_count / 3 * static_cast<int>(count);
 }

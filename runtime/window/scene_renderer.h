@@ -1,9 +1,9 @@
 #pragma once
 // The OpenGL drawing of the scene: every active, enabled MeshRenderer, seen from the deepest active
 // Camera, lit by a sun and by the sky and the ground's bounce, the far field fading into haze. Shadows
-// are meshes of their own (render::mesh_is_shadow) that darken what lies under them, drawn last. Each static batch (StaticBatches) goes in one
-// call; the other meshes of one kind go in one instanced call. Instances and batches wholly out of the
-// camera's view are left out.
+// are meshes of their own (render::mesh_is_shadow) that darken what lies under them, drawn last. Each static
+// batch (StaticBatches) goes in one call; the other meshes of one kind go in one instanced call. Instances
+// and batches wholly out of the camera's view are left out.
 
 #include <cstddef>
 #include <cstdint>

@@ -14,9 +14,9 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/render.h"
-#include "runtime/window/scene_renderer.h"
 #include "runtime/headless.h"
 #include "runtime/input.h"
+#include "runtime/window/scene_renderer.h"
 #include "runtime/window/ui_renderer.h"
 
 namespace fh {

@@ -82,7 +82,9 @@ TEST(BinLoadInXvfb, TheBinShowsItsLoadUntilItIsSold) {
     stbi_write_png((dir / (name + ".png")).c_str(), kWidth, kHeight, 3, rgb.data(), kWidth * 3);
     return crop_share(world, rgb);
   };
-  const auto load = [] { return game::HarvesterManager::Instance()->object().get<game::CollectionStack>()->CurrentIndex() + 1; };
+  const auto load = [] {
+    return game::HarvesterManager::Instance()->object().get<game::CollectionStack>()->CurrentIndex() + 1;
+  };
 
   for (int i = 0; i < 30; ++i) world.step(kCountedFrameSeconds);
   const float empty = shoot("empty");

@@ -25,9 +25,9 @@
 #include "app/game_scene.h"
 #include "platform/render.h"
 #include "platform/render/meshes.h"
-#include "runtime/window/scene_renderer.h"
 #include "platform/scene.h"
 #include "runtime/headless.h"
+#include "runtime/window/scene_renderer.h"
 #include "tests/runtime/gl_window.h"
 #include "tests/runtime/rerun_under_xvfb.h"
 

@@ -155,8 +155,9 @@ TEST(StaticBatchingOnEnable, TheShippedFieldIsBatchedByCropAndNothingThatMovesIs
   std::map<std::string, std::size_t> by_tag;
   for (const auto& batch : world->service<StaticBatches>().batches())
     by_tag[batch->members()[0].renderer->object().tag()] += batch->members().size();
-  EXPECT_EQ(by_tag, (std::map<std::string, std::size_t>{
-                        {"Untagged", 5 + 85}, {"strawberry", 49}, {"carrot", 49}, {"corn", 49}, {"pumpkin", 49}}));
+  EXPECT_EQ(by_tag,
+            (std::map<std::string, std::size_t>{
+                {"Untagged", 5 + 85}, {"strawberry", 49}, {"carrot", 49}, {"corn", 49}, {"pumpkin", 49}}));
   EXPECT_EQ(world->service<StaticBatches>().batches().size(), 7u);
 }
 
