@@ -384,7 +384,7 @@ Mesh fence() {
 }
 
 // The harvester's body (unit box, front toward +z): a hull with a narrower deck on top, a dark skirt,
-// a grille and headlights in front and an exhaust pipe.
+// a grille and headlights in front.
 Mesh hull() {
   MeshBuilder b;
   b.box({0.0f, -0.1f, 0.0f}, {1.0f, 0.6f, 1.0f}, tinted());
@@ -394,9 +394,6 @@ Mesh hull() {
   b.quad({-0.34f, -0.3f, kFront}, {0.34f, -0.3f, kFront}, {0.34f, 0.1f, kFront}, {-0.34f, 0.1f, kFront},
          own(0.16f, 0.16f, 0.18f));
   for (float x : {-0.4f, 0.4f}) b.box({x, 0.06f, 0.5f}, {0.12f, 0.14f, 0.02f}, own(1.0f, 0.96f, 0.75f));
-  b.at = glm::translate(glm::mat4(1.0f), {0.3f, 0.5f, 0.3f});
-  b.lathe({{0.04f, 0.0f}, {0.035f, 0.45f}, {0.045f, 0.5f}, {0.0f, 0.5f}}, 6, plain(own(0.3f, 0.3f, 0.32f)));
-  b.at = glm::mat4(1.0f);
   return b.take();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The built-in models a template can name besides the primitives: crops, trees, the harvester's parts,
 // the field's edges and the grounds. Each is unit sized about the origin like the primitives (fitting
-// -0.5..0.5 on each axis), low in triangles since fields hold hundreds, its body tinted by the renderer's
+// about -0.5..0.5 on each axis), low in triangles since fields hold hundreds, its body tinted by the renderer's
 // colour and its details (seeds, leaves, hubs, glass) in their own colours.
 
 #include <string_view>
