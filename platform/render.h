@@ -22,8 +22,11 @@ class World;
 /// and nothing else.
 class MeshRenderer : public Component, private TransformWatcher {
  public:
-  /// "box", "cylinder", "sphere", "cone" or "plane"; unit sized, scaled by the transform.
+  /// A built-in mesh by name (render::kMeshNames: the primitives "box", "cylinder", "sphere", "cone" and
+  /// "plane", and models such as "strawberry" or "tree"); unit sized, scaled by the transform.
   std::string mesh = "box";
+  /// Tints the mesh's own colours as far as each corner takes a tint (MeshVertex::colour's alpha): the
+  /// primitives wholly, a model in its body and not in its seeds or leaves.
   Colour colour{1.0f};
 
   /// Combined into a static batch (StaticBatches::combine): the batch draws it from then on, as it was
@@ -53,6 +56,9 @@ class MeshRenderer : public Component, private TransformWatcher {
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;
+  /// The corner's own colour, and in alpha how far the renderer's colour tints it (1: multiplied in
+  /// wholly, 0: the corner keeps its own).
+  Colour colour{1.0f};
 };
 
 /// The triangles of mesh renderers of one material (mesh kind and colour), combined once into world

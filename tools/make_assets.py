@@ -11,6 +11,7 @@ reaching away from the deck in +z. Harvesters stand at y = 5.12.
 """
 
 import json
+import math
 import pathlib
 
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
@@ -23,13 +24,15 @@ HARVESTER_Y = 5.12
 GRASS = [0.36, 0.62, 0.25, 1]
 SOIL = [0.45, 0.30, 0.18, 1]
 DECK_WOOD = [0.72, 0.55, 0.34, 1]
-WATER = [0.20, 0.45, 0.75, 1]
+WATER = [0.20, 0.50, 0.80, 1]
+HEDGE = [0.20, 0.52, 0.20, 1]
+RAIL = [0.96, 0.95, 0.90, 1]
 CROPS = {
     # tag: (object name, mesh, colour, size)
-    "strawberry": ("Strawberry", "sphere", [0.86, 0.12, 0.16, 1], 0.7),
-    "carrot": ("Carrot", "cone", [0.95, 0.52, 0.10, 1], 0.8),
-    "corn": ("Corn", "cylinder", [0.96, 0.84, 0.25, 1], 1.2),
-    "pumpkin": ("Pumpkin", "sphere", [0.93, 0.45, 0.05, 1], 1.0),
+    "strawberry": ("Strawberry", "strawberry plant", [0.86, 0.12, 0.16, 1], 0.7),
+    "carrot": ("Carrot", "carrot", [0.95, 0.52, 0.10, 1], 0.8),
+    "corn": ("Corn", "corn plant", [0.96, 0.84, 0.25, 1], 1.2),
+    "pumpkin": ("Pumpkin", "pumpkin plant", [0.93, 0.45, 0.05, 1], 1.0),
 }
 
 # Per level template: the four plots (crop, world x of the plot's centre, world z of its centre), the
@@ -55,6 +58,26 @@ LEVELS = [
 PLOT_SIZE = 14.0
 PLANT_SPACING = 2.0
 
+# The edges of the ground the harvester may drive on (x -22..22; the field z 0..60, the deck z -16..0),
+# each a solid wall just outside it, tall enough for any harvester's frame (which rides 0.4..1.6 above
+# the ground): (side, world x and z of the drawn edge's middle, length, along z, outward sign). The deck's
+# ride on to the next field and its open side toward the field stay clear. The drawn hedge or fence is a
+# unit deep; its collider reaches 4 units outward from the ground's edge, since a body meets a wall only
+# once it overlaps it and the fastest harvester the stored speeds allow moves 4 units in a step.
+EDGE_THICKNESS = 4.0
+EDGE_HEIGHT = 3.0
+EDGE_PIECE = 2.0  # the length of one hedge or fence piece drawn along an edge
+FIELD_EDGES = [
+    ("West", -22.5, 30.5, 61.0, True, -1),
+    ("East", 22.5, 30.5, 61.0, True, 1),
+    ("Far", 0.0, 60.5, 46.0, False, 1),
+]
+DECK_EDGES = [  # in deck coordinates (the deck's middle at z -8)
+    ("West", -22.5, -0.5, 17.0, True, -1),
+    ("East", 22.5, -0.5, 17.0, True, 1),
+    ("Near", 0.0, -8.5, 46.0, False, -1),
+]
+
 
 def obj(name, position=(0, 0, 0), children=None, components=None, **extra):
     node = {"name": name}
@@ -70,6 +93,11 @@ def obj(name, position=(0, 0, 0), children=None, components=None, **extra):
 
 def mesh(kind, colour):
     return {"type": "MeshRenderer", "fields": {"mesh": kind, "colour": colour}}
+
+
+def shadow(position, scale):
+    """A soft shadow on the ground under something that stands or drives on it."""
+    return obj("Shadow", position, scale=list(scale), components=[mesh("shadow", [1, 1, 1, 1])])
 
 
 def box_collider(size, trigger=False, center=(0, 0, 0)):
@@ -91,6 +119,24 @@ def sphere_collider(radius, trigger=False, enabled=True):
     return component
 
 
+def edge(name, position, length, along_z, outward, kind, colour, height, static=False):
+    """A wall the harvester cannot pass: one solid box collider, drawn as pieces of hedge or fence laid
+    end to end (pieces keep their shape where one long mesh would stretch it)."""
+    count = math.ceil(length / EDGE_PIECE)
+    piece = length / count
+    flags = {"static": True} if static else {}
+    pieces = [obj(f"{kind.title()} {i}", (0, height / 2, -length / 2 + piece * (i + 0.5)) if along_z else
+                  (-length / 2 + piece * (i + 0.5), height / 2, 0),
+                  rotation=[0, 90, 0] if along_z else [0, 0, 0], scale=[round(piece, 5), height, 1],
+                  components=[mesh(kind, colour)], **flags)
+              for i in range(count)]
+    size = (EDGE_THICKNESS, EDGE_HEIGHT, length) if along_z else (length, EDGE_HEIGHT, EDGE_THICKNESS)
+    beyond = outward * (EDGE_THICKNESS - 1) / 2  # the inner face where the drawn edge's is
+    center = (beyond, EDGE_HEIGHT / 2, 0) if along_z else (0, EDGE_HEIGHT / 2, beyond)
+    return obj(f"{name} Edge", position, **flags,
+               components=[box_collider(size, center=center)], children=pieces)
+
+
 def field_node(level):
     """The field of one level template, in coordinates relative to its origin."""
     ox, oy, oz = FIELD_ORIGIN
@@ -101,8 +147,9 @@ def field_node(level):
 
     children = [
         obj("Ground", local(0, GROUND_Y - 0.5, 30), scale=[44, 1, 60], static=True,
-            components=[mesh("box", GRASS), box_collider((1, 1, 1))]),
-    ]
+            components=[mesh("meadow", GRASS), box_collider((1, 1, 1))]),
+    ] + [edge(side, local(x, GROUND_Y, z), length, turned, outward, "hedge", HEDGE, 1.3, static=True)
+         for side, x, z, length, turned, outward in FIELD_EDGES]
     for p, (crop, cx, cz) in enumerate(level["plots"]):
         name, kind, colour, size = CROPS[crop]
         plants = []
@@ -116,13 +163,14 @@ def field_node(level):
                                   components=[mesh(kind, colour), sphere_collider(0.5, trigger=True)]))
         children.append(obj(f"Plot {p} {name}", static=True, children=[
             obj("Soil", local(cx, GROUND_Y + 0.02, cz), scale=[PLOT_SIZE, 0.04, PLOT_SIZE], static=True,
-                components=[mesh("box", SOIL)]),
+                components=[mesh("furrows", SOIL)]),
         ] + plants))
     for t, (x, z) in enumerate(level["trees"]):
         children.append(obj(f"Tree {t}", local(x, GROUND_Y, z), tag="Tree", static=True,
                             components=[box_collider((1.2, 4, 1.2), trigger=True, center=(0, 2, 0))], children=[
-            obj("Trunk", (0, 1, 0), scale=[0.5, 2, 0.5], components=[mesh("cylinder", [0.42, 0.27, 0.14, 1])]),
-            obj("Crown", (0, 3, 0), scale=[2.4, 2.4, 2.4], components=[mesh("sphere", [0.18, 0.48, 0.20, 1])]),
+            obj("Model", (0, 2.3, 0), rotation=[0, 40 * t, 0], scale=[5, 4.6, 5],
+                components=[mesh("tree", [1, 1, 1, 1])]),
+            shadow((0.5, 0.03, 0.25), (3.8, 1, 3.8)),
         ]))
     # Falling off the edge puts the harvester back on the ground.
     children.append(obj("Height Reset", local(0, GROUND_Y - 3, 30), tag="YReset",
@@ -168,7 +216,8 @@ def shop_zone(name, tag, x, pad_colour, sign_colour):
             components=[mesh("box", [0.95, 0.95, 0.92, 1])]),
         obj("Kiosk", (kiosk_x, 0.5, 0), children=[
             obj("Booth", scale=[1.2, 3.0, 3.6], components=[mesh("box", [0.93, 0.90, 0.84, 1])]),
-            obj("Roof", (0, 1.65, 0), scale=[1.6, 0.3, 4.0], components=[mesh("box", sign_colour)]),
+            shadow((0.4, -1.47, 0.2), (2.6, 1, 5.2)),
+            obj("Roof", (0, 1.65, 0), scale=[1.6, 0.3, 4.0], components=[mesh("awning", sign_colour)]),
         ]),
         obj("Sign", (kiosk_x, 3.6, -2.2), children=[
             obj("Post", (0, -1.2, 0), scale=[0.2, 2.4, 0.2], components=[mesh("cylinder", [0.35, 0.35, 0.38, 1])]),
@@ -186,8 +235,9 @@ def level_template(k, level):
     deck = obj("Deck", (0, DECK_Y, DECK_Z), components=[
         box_collider((44, 1, 16)),
         {"type": "DECK", "fields": {"upgradeShop": "Deck/Upgrade Shop Zone", "harvesterShop": "Deck/Harvester Shop Zone"}},
-    ], children=zones + [
-        obj("Surface", scale=[44, 1, 16], static=True, components=[mesh("box", DECK_WOOD)]),
+    ], children=zones + [edge(side, (x, 0.5, z), length, turned, outward, "fence", RAIL, 1.0)
+                         for side, x, z, length, turned, outward in DECK_EDGES] + [
+        obj("Surface", scale=[44, 1, 16], static=True, components=[mesh("planks", DECK_WOOD)]),
         # Sold items jump in the units of the collection point's parent, like the bin's 0.01 scale.
         obj("Sell Area", (0, 0.55, -3), scale=[0.01, 0.01, 0.01], children=[
             obj("CollectionPoint", tag="CollectionPoint", scale=[600, 10, 400],
@@ -195,7 +245,7 @@ def level_template(k, level):
         ]),
     ])
     water = obj("Water", (0, GROUND_Y - 2, 20), scale=[400, 0.1, 400], static=True,
-                components=[mesh("plane", WATER)])
+                components=[mesh("water", WATER)])
     return {"template": {
         "name": f"Level {k}",
         "components": [{"type": "Level", "fields": {
@@ -224,16 +274,22 @@ def harvester_body(colour):
     at the rear, where collected items settle (local x -1.3..1.1, z -4..-1)."""
     wheels = [obj(f"Wheel {i}", (x, 0.45, z), children=[
                   obj("Tyre", rotation=[0, 0, 90], scale=[0.9, 0.3, 0.9],
-                      components=[mesh("cylinder", [0.12, 0.12, 0.12, 1])])])
+                      components=[mesh("wheel", [0.12, 0.12, 0.12, 1])])])
               for i, (x, z) in enumerate([(-1.3, 0.9), (1.3, 0.9), (-1.3, -3.2), (1.3, -3.2)])]
     return [
-        obj("Body", (0, 1.0, -1.35), scale=[2.2, 1.0, 5.7], components=[mesh("box", colour)]),
-        obj("Cab", (0, 1.95, 0.6), scale=[1.6, 0.9, 1.3], components=[mesh("box", [0.85, 0.92, 0.95, 1])]),
-        obj("Bin", (-0.1, 1.55, -2.5), scale=[2.4, 0.1, 3.0], components=[mesh("box", [0.30, 0.30, 0.32, 1])]),
+        obj("Body", (0, 1.0, -1.35), scale=[2.2, 1.0, 5.7], components=[mesh("hull", colour)]),
+        obj("Cab", (0, 1.95, 0.6), scale=[1.6, 0.9, 1.3], components=[mesh("cab", [0.85, 0.92, 0.95, 1])]),
+        # An open hopper whose floor lies where the bin's did (y 1.55), its walls low enough that the
+        # heap of items shows over them.
+        obj("Bin", (-0.1, 1.85, -2.5), scale=[2.4, 0.6, 3.0], components=[mesh("bin", [0.30, 0.30, 0.32, 1])]),
         obj("Spike", (0, 0.6, 2.0), children=[
-            obj("Blade", (0, 0, 0.3), scale=[2.6, 0.3, 0.6], components=[mesh("box", [0.75, 0.75, 0.78, 1])]),
+            obj("Blade", (0, -0.05, 0.3), scale=[2.6, 0.2, 0.6], components=[mesh("box", [0.75, 0.75, 0.78, 1])]),
+            obj("Reel", (0, 0.45, 0.55), scale=[2.5, 0.8, 0.8], components=[mesh("reel", colour)]),
         ]),
         obj("Wheels", children=wheels),
+        # Level with the wheels' feet: over the plots' soil and the collection pad, both a little above
+        # the ground.
+        shadow((0.7, -0.01, -0.7), (4.6, 1, 8.6)),
     ]
 
 
@@ -276,6 +332,7 @@ def harvester_template(name, colour, columns, rows):
                 "currentIndex": -1,
             }},
             {"type": "SetTruckMeshSize", "fields": {"spikeTransform": "Spike", "harvesterUpgradeData": upgrades}},
+            {"type": "ReelSpin", "fields": {"reel": "Spike/Reel"}},
         ],
         "children": body + [
             obj("Frame", (0, 1.0, -1.35), tag="HarvesterFrame", components=[box_collider((2.2, 1.2, 5.7))]),
@@ -293,10 +350,10 @@ def harvester_template(name, colour, columns, rows):
 # pool keeps an item's world pose and size when it lends it to a bin (whose parent is scaled 0.01), so an
 # item half a unit across lies in the bin half a unit across.
 ITEMS = [
-    ("Strawberry", "CollectionStrawberry Animated", "sphere", [0.86, 0.12, 0.16, 1], 0.5),
-    ("DragonFruit", "CollectionDragonFruit Animated", "sphere", [0.90, 0.20, 0.55, 1], 0.55),
-    ("Corn", "CollectionCorn Animated", "cylinder", [0.96, 0.84, 0.25, 1], 0.55),
-    ("Pumpkin", "CollectedPumpkin Animated", "sphere", [0.93, 0.45, 0.05, 1], 0.7),
+    ("Strawberry", "CollectionStrawberry Animated", "strawberry", [0.86, 0.12, 0.16, 1], 0.5),
+    ("DragonFruit", "CollectionDragonFruit Animated", "dragon fruit", [0.90, 0.20, 0.55, 1], 0.55),
+    ("Corn", "CollectionCorn Animated", "corn", [0.96, 0.84, 0.25, 1], 0.55),
+    ("Pumpkin", "CollectedPumpkin Animated", "pumpkin", [0.93, 0.45, 0.05, 1], 0.7),
 ]
 
 

@@ -165,7 +165,7 @@ void gather(World& world, DrawList& out, std::set<std::string>& warned) {
         if (kind == kMeshKinds) {
           if (warned.insert(mesh->mesh).second)
             log::warning("renderer: MeshRenderer on '" + object.path() + "' has unknown mesh '" + mesh->mesh +
-                         "' (box, cylinder, sphere, cone or plane); not drawn");
+                         "' (not one of the built-in meshes); not drawn");
           continue;
         }
         Instance instance;

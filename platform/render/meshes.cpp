@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <utility>
+
+#include "models.h"
 
 namespace fh::render {
 namespace {
@@ -13,7 +16,12 @@ constexpr float kPi = 3.14159265358979f;
 
 using Mesh = std::vector<MeshVertex>;
 
+// Wound so that the side the normals point out of is the front (counter-clockwise seen from there, in
+// a right-handed reading of the corners): the renderer lights whichever side faces the camera.
 void add_triangle(Mesh& mesh, MeshVertex a, MeshVertex b, MeshVertex c) {
+  if (glm::dot(glm::cross(b.position - a.position, c.position - a.position), a.normal + b.normal + c.normal) <
+      0.0f)
+    std::swap(b, c);
   mesh.push_back(a);
   mesh.push_back(b);
   mesh.push_back(c);
@@ -97,6 +105,16 @@ Mesh tube(float top_radius) {
   return mesh;
 }
 
+constexpr std::size_t kPrimitives = 5;
+
+const Model& model_of(std::size_t kind) {
+  const Model& model = models().at(kind - kPrimitives);
+  // The names are listed twice (the constant array the game's checks use, and the makers); they must
+  // agree, or a template would get another mesh than it names.
+  if (model.name != kMeshNames.at(kind)) throw std::logic_error("meshes: models out of order");
+  return model;
+}
+
 Mesh make(std::size_t kind) {
   switch (kind) {
     case 0:
@@ -107,8 +125,10 @@ Mesh make(std::size_t kind) {
       return sphere();
     case 3:
       return tube(0.0f);
-    default:
+    case 4:
       return plane();
+    default:
+      return model_of(kind).make();
   }
 }
 
@@ -155,6 +175,10 @@ const IndexedMesh& mesh_indexed(std::size_t kind) {
     return made;
   }();
   return meshes.at(kind);
+}
+
+bool mesh_is_shadow(std::size_t kind) {
+  return kind >= kPrimitives && model_of(kind).shadow;
 }
 
 float mesh_radius(std::size_t kind) {

@@ -12,8 +12,12 @@
 
 namespace fh::render {
 
-/// The kinds MeshRenderer::mesh may name, in this order.
-inline constexpr std::array<std::string_view, 5> kMeshNames{"box", "cylinder", "sphere", "cone", "plane"};
+/// The kinds MeshRenderer::mesh may name, in this order: the primitives, then the models (models.h).
+inline constexpr std::array<std::string_view, 27> kMeshNames{
+    "box",     "cylinder",      "sphere",  "cone",       "plane",        "strawberry", "strawberry plant",
+    "pumpkin", "pumpkin plant", "corn",    "corn plant", "dragon fruit", "carrot",     "tree",
+    "wheel",   "reel",          "hull",    "cab",        "bin",          "hedge",      "fence",
+    "awning",  "meadow",        "furrows", "planks",     "water",        "shadow"};
 inline constexpr std::size_t kMeshKinds = kMeshNames.size();
 
 /// The kind's index in kMeshNames, or kMeshKinds for a name that is none of them.
@@ -29,6 +33,9 @@ struct IndexedMesh {
   std::vector<std::uint32_t> indices;
 };
 const IndexedMesh& mesh_indexed(std::size_t kind);
+
+/// True for the shadow meshes, which darken what lies under them instead of being lit.
+bool mesh_is_shadow(std::size_t kind);
 
 /// How far a kind's farthest corner lies from the origin: the radius of the ball its mesh fits in.
 float mesh_radius(std::size_t kind);

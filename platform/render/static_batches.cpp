@@ -143,7 +143,7 @@ int StaticBatches::combine(Object& root, const std::vector<Object*>& objects) {
     const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));
     const auto base = static_cast<std::uint32_t>(batch.vertices_.size());
     for (const MeshVertex& v : t.mesh->vertices)
-      batch.vertices_.push_back({Vec3(model * glm::vec4(v.position, 1.0f)), normal_matrix * v.normal});
+      batch.vertices_.push_back({Vec3(model * glm::vec4(v.position, 1.0f)), normal_matrix * v.normal, v.colour});
     StaticBatch::Member member;
     member.renderer = &renderer;
     member.first = static_cast<std::uint32_t>(batch.indices_.size());

@@ -16,7 +16,9 @@
 #include "platform/render.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/meshes.h"
+#include "platform/transform.h"
 #include "platform/world.h"
+#include "runtime/window/scene_shaders.h"
 
 namespace fh {
 namespace {
@@ -24,41 +26,18 @@ namespace {
 using render::Instance;
 using render::kMeshKinds;
 
-// Light travels down, a little forward and to the right, so tops are bright and sides still read.
-const Vec3 kLightDirection = glm::normalize(Vec3(0.4f, -1.0f, 0.3f));
-constexpr float kAmbient = 0.45f;
-constexpr float kDiffuse = 0.6f;
-
-// The body is kept to the GLSL ES 3.00 subset; only the version line is desktop.
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in mat4 model;
-layout(location = 6) in mat3 normal_matrix;
-layout(location = 9) in vec4 colour;
-uniform mat4 view_projection;
-out vec3 world_normal;
-out vec4 base_colour;
-void main() {
-  world_normal = normal_matrix * normal;
-  base_colour = colour;
-  gl_Position = view_projection * model * vec4(position, 1.0);
-}
-)";
-
-constexpr const char* kFragmentShader = R"(#version 330 core
-precision mediump float;
-in vec3 world_normal;
-in vec4 base_colour;
-uniform vec3 light_direction;
-uniform float ambient;
-uniform float diffuse;
-out vec4 fragment;
-void main() {
-  float lit = ambient + diffuse * max(dot(normalize(world_normal), -light_direction), 0.0);
-  fragment = vec4(min(base_colour.rgb * lit, vec3(1.0)), base_colour.a);
-}
-)";
+// A high afternoon sun: light travels down, to the right and a little away from the camera, so tops
+// are bright and the faces toward the camera still catch some of it.
+const Vec3 kLightDirection = glm::normalize(Vec3(0.55f, -1.0f, 0.25f));
+// Warm sun, a cool sky above and a warmer bounce from the ground below; together they reach a little
+// over 1 on a sunlit top, which the shader clamps.
+const Vec3 kSun{0.74f, 0.70f, 0.62f};
+const Vec3 kSkyLight{0.47f, 0.51f, 0.58f};
+const Vec3 kGroundLight{0.38f, 0.37f, 0.33f};
+// The far field fades into a pale haze over this range of distances from the eye (world units).
+const Vec3 kHaze{0.78f, 0.88f, 0.95f};
+constexpr float kFogStart = 40.0f;
+constexpr float kFogEnd = 180.0f;
 
 GLuint compile(GLenum kind, const char* source) {
   const GLuint shader = glCreateShader(kind);
@@ -76,6 +55,32 @@ GLuint compile(GLenum kind, const char* source) {
   return shader;
 }
 
+GLuint link(const char* vertex, const char* fragment) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+  GLuint fs = 0;
+  try {
+    fs = compile(GL_FRAGMENT_SHADER, fragment);
+  } catch (...) {
+    glDeleteShader(vs);
+    throw;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    std::array<char, 1024> text{};
+    glGetProgramInfoLog(program, text.size(), nullptr, text.data());
+    glDeleteProgram(program);
+    throw std::runtime_error(std::string("renderer: shaders do not link: ") + text.data());
+  }
+  return program;
+}
+
 // Where a mesh's vertex attributes live, for both kinds of vertex array.
 void vertex_attributes() {
   glEnableVertexAttribArray(0);
@@ -83,6 +88,20 @@ void vertex_attributes() {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(10);
+  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, colour)));
+}
+
+// Static batches are already in world space: their model and normal matrices are the identity, given
+// as constant attribute values since a batch's vertex array leaves those attributes off.
+void identity_instance(Colour colour) {
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttrib4f(2 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f,
+                     c == 3 ? 1.0f : 0.0f);
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttrib3f(6 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f);
+  glVertexAttrib4fv(9, glm::value_ptr(colour));
 }
 
 }  // namespace
@@ -111,8 +130,22 @@ struct SceneRenderer::Gl {
     std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
     bool seen = false;
   };
+
+  static void set_spans(const std::vector<StaticBatch::Range>& ranges, std::vector<GLsizei>& counts,
+                        std::vector<const void*>& offsets, GLsizei& total) {
+    counts.clear();
+    offsets.clear();
+    total = 0;
+    for (const StaticBatch::Range& range : ranges) {
+      counts.push_back(static_cast<GLsizei>(range.count));
+      offsets.push_back(reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
+      total += static_cast<GLsizei>(range.count);
+    }
+  }
   GLuint program = 0;
   GLint view_projection = -1;
+  GLint eye = -1;
+  GLint unlit = -1;
   std::array<Batch, kMeshKinds> batches;
   std::unordered_map<std::uint64_t, Static> statics;  // by StaticBatch::id
   std::uint64_t statics_revision = 0;
@@ -169,33 +202,20 @@ struct SceneRenderer::Gl {
 };
 
 SceneRenderer::SceneRenderer(World& world) : world_(world), gl_(std::make_unique<Gl>()) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = 0;
-  try {
-    fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  } catch (...) {
-    glDeleteShader(vs);
-    throw;
-  }
-  gl_->program = glCreateProgram();
-  glAttachShader(gl_->program, vs);
-  glAttachShader(gl_->program, fs);
-  glLinkProgram(gl_->program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(gl_->program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    std::array<char, 1024> text{};
-    glGetProgramInfoLog(gl_->program, text.size(), nullptr, text.data());
-    glDeleteProgram(gl_->program);
-    throw std::runtime_error(std::string("renderer: shaders do not link: ") + text.data());
-  }
+  gl_->program = link(shaders::kSceneVertex, shaders::kSceneFragment);
   gl_->view_projection = glGetUniformLocation(gl_->program, "view_projection");
+  gl_->eye = glGetUniformLocation(gl_->program, "eye");
+  gl_->unlit = glGetUniformLocation(gl_->program, "unlit");
   glUseProgram(gl_->program);
-  glUniform3fv(glGetUniformLocation(gl_->program, "light_direction"), 1, glm::value_ptr(kLightDirection));
-  glUniform1f(glGetUniformLocation(gl_->program, "ambient"), kAmbient);
-  glUniform1f(glGetUniformLocation(gl_->program, "diffuse"), kDiffuse);
+  const auto set3 = [&](const char* name, Vec3 value) {
+    glUniform3fv(glGetUniformLocation(gl_->program, name), 1, glm::value_ptr(value));
+  };
+  set3("light_direction", kLightDirection);
+  set3("sun", kSun);
+  set3("sky_light", kSkyLight);
+  set3("ground_light", kGroundLight);
+  set3("haze", kHaze);
+  glUniform2f(glGetUniformLocation(gl_->program, "fog_range"), kFogStart, kFogEnd);
 
   for (std::size_t i = 0; i < kMeshKinds; ++i) {
     Gl::Batch& batch = gl_->batches[i];
@@ -275,85 +295,104 @@ void SceneRenderer::render() {
   const glm::mat4 view_projection =
       list.camera->view_projection(static_cast<float>(width_) / static_cast<float>(height_));
 
-  glEnable(GL_DEPTH_TEST);
-  // Planes are seen from both sides and scaled meshes may be mirrored: no culling.
-  glDisable(GL_CULL_FACE);
-  glUseProgram(gl_->program);
-  glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-
   // What lies wholly outside the view is not sent at all: llvmpipe would shade its corners only to clip
   // every triangle away.
   const render::Frustum frustum(view_projection);
   for (const auto& kind : list.instances) instances_drawn_ += static_cast<int>(kind.size());
   instances_culled_ = render::cull(list, frustum);
+  send_instances();
 
-  // Static batches are already in world space: their model and normal matrices are the identity, given
-  // as constant attribute values since a batch's vertex array leaves those attributes off. Every span
-  // still drawn goes in the one call.
-  for (const StaticBatch* batch : list.batches) {
-    Gl::Static& copy = gl_->statics.at(batch->id());
-    batched_drawn_ += batch->drawn_count();
-    if (!frustum.sees(copy.bounds)) {
-      ++batches_culled_;
-      continue;
-    }
-    const auto set_spans = [&copy](const std::vector<StaticBatch::Range>& ranges) {
-      copy.counts.clear();
-      copy.offsets.clear();
-      copy.index_total = 0;
-      for (const StaticBatch::Range& range : ranges) {
-        copy.counts.push_back(static_cast<GLsizei>(range.count));
-        copy.offsets.push_back(reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
-        copy.index_total += static_cast<GLsizei>(range.count);
-      }
-    };
-    if (frustum.holds(copy.bounds)) {
-      // All of it in view: the batch's own spans, worked out again only when they change.
-      if (copy.revision != batch->revision()) {
-        copy.revision = batch->revision();
-        set_spans(batch->ranges());
-      }
-    } else {
-      // Across the edge of the view (a field seen from its end): only the members in view, every frame.
-      copy.revision.reset();
-      render::seen_ranges(*batch, copy.members, frustum, copy.in_view);
-      set_spans(copy.in_view);
-      if (copy.counts.empty()) continue;
-    }
-    glBindVertexArray(copy.vao);
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttrib4f(2 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f,
-                       c == 3 ? 1.0f : 0.0f);
-    for (GLuint c = 0; c < 3; ++c)
-      glVertexAttrib3f(6 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f);
-    glVertexAttrib4fv(9, glm::value_ptr(batch->colour()));
-    glMultiDrawElements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
-                        static_cast<GLsizei>(copy.counts.size()));
-    ++draw_calls_;
-    triangles_drawn_ += copy.index_total / 3;
+  glEnable(GL_DEPTH_TEST);
+  // Planes are seen from both sides and scaled meshes may be mirrored: no culling. The world is
+  // left-handed, so a face wound counter-clockwise about its normal shows clockwise on the screen: that
+  // is the front the shader lights.
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glUseProgram(gl_->program);
+  glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+  glUniform3fv(gl_->eye, 1, glm::value_ptr(list.camera->transform().position()));
+  glUniform1f(gl_->unlit, 0.0f);
+
+  for (const StaticBatch* batch : list.batches)
+    if (!render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+  for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
+    if (!render::mesh_is_shadow(kind)) draw_instances(kind);
+
+  // Shadows last, over what they fall on: they darken what is there (the framebuffer's colour times
+  // theirs), unlit, never hiding what stands on them, pulled a little toward the eye so the ground
+  // does not cut through them.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
+  glUniform1f(gl_->unlit, 1.0f);
+  for (const StaticBatch* batch : list.batches)
+    if (render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+  for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
+    if (render::mesh_is_shadow(kind)) draw_instances(kind);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+// Every span of a batch still drawn goes in the one call.
+void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& frustum) {
+  Gl::Static& copy = gl_->statics.at(batch.id());
+  batched_drawn_ += batch.drawn_count();
+  if (!frustum.sees(copy.bounds)) {
+    ++batches_culled_;
+    return;
   }
+  if (frustum.holds(copy.bounds)) {
+    // All of it in view: the batch's own spans, worked out again only when they change.
+    if (copy.revision != batch.revision()) {
+      copy.revision = batch.revision();
+      Gl::set_spans(batch.ranges(), copy.counts, copy.offsets, copy.index_total);
+    }
+  } else {
+    // Across the edge of the view (a field seen from its end): only the members in view, every frame.
+    copy.revision.reset();
+    render::seen_ranges(batch, copy.members, frustum, copy.in_view);
+    Gl::set_spans(copy.in_view, copy.counts, copy.offsets, copy.index_total);
+    if (copy.counts.empty()) return;
+  }
+  glBindVertexArray(copy.vao);
+  identity_instance(batch.colour());
+  glMultiDrawElements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
+                      static_cast<GLsizei>(copy.counts.size()));
+  ++draw_calls_;
+  triangles_drawn_ += copy.index_total / 3;
+}
 
+void SceneRenderer::draw_instances(std::size_t kind) {
+  const std::size_t count = gl_->list.instances[kind].size();
+  if (count == 0) return;
+  const Gl::Batch& batch = gl_->batches[kind];
+  glBindVertexArray(batch.vao);
+  glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(count));
+  ++draw_calls_;
+  triangles_drawn_ += batch.index_count / 3 * static_cast<int>(count);
+}
+
+void SceneRenderer::send_instances() {
   for (std::size_t kind = 0; kind < kMeshKinds; ++kind) {
-    const std::vector<Instance>& pending = list.instances[kind];
-    if (pending.empty()) continue;
+    const std::vector<Instance>& pending = gl_->list.instances[kind];
     Gl::Batch& batch = gl_->batches[kind];
-    glBindVertexArray(batch.vao);
     // A kind whose instances are byte for byte those of the last frame (nothing of it moved, came or
     // went, and the view kept the same ones) draws from the buffer as it is.
-    if (pending.size() != batch.sent.size() ||
-        std::memcmp(pending.data(), batch.sent.data(), pending.size() * sizeof(Instance)) != 0) {
-      glBindBuffer(GL_ARRAY_BUFFER, batch.instances);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending.size() * sizeof(Instance)),
-                   pending.data(), GL_STREAM_DRAW);
-      batch.sent = pending;
-      ++uploads_;
-    }
-    glDrawElementsInstanced(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(pending.size()));
-    ++draw_calls_;
-    triangles_drawn_ += batch.index_count / 3 * static_cast<int>(pending.size());
+    if (pending.empty() ||
+        (pending.size() == batch.sent.size() &&
+         std::memcmp(pending.data(), batch.sent.data(), pending.size() * sizeof(Instance)) == 0))
+      continue;
+    glBindBuffer(GL_ARRAY_BUFFER, batch.instances);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending.size() * sizeof(Instance)), pending.data(),
+                 GL_STREAM_DRAW);
+    batch.sent = pending;
+    ++uploads_;
   }
-  glBindVertexArray(0);
 }
 
 std::vector<std::uint8_t> read_back_buffer(int width, int height) {

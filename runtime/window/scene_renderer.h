@@ -1,9 +1,11 @@
 #pragma once
 // The OpenGL drawing of the scene: every active, enabled MeshRenderer, seen from the deepest active
-// Camera, lit by one directional light and an ambient term. Each static batch (StaticBatches) goes in one
-// call; the other meshes of one kind go in one instanced call. Instances and batches wholly out of the
-// camera's view are left out.
+// Camera, lit by a sun and by the sky and the ground's bounce, the far field fading into haze. Shadows
+// are meshes of their own (render::mesh_is_shadow) that darken what lies under them, drawn last. Each static
+// batch (StaticBatches) goes in one call; the other meshes of one kind go in one instanced call. Instances
+// and batches wholly out of the camera's view are left out.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,7 +15,11 @@
 
 namespace fh {
 
+class StaticBatch;
 class World;
+namespace render {
+class Frustum;
+}
 
 /// The sky behind everything.
 inline constexpr Colour kSkyColour{0.53f, 0.78f, 0.95f, 1.0f};
@@ -49,6 +55,10 @@ class SceneRenderer : public System {
 
  private:
   struct Gl;
+  void send_instances();
+  void draw_batch(const StaticBatch& batch, const render::Frustum& frustum);
+  void draw_instances(std::size_t kind);
+
   World& world_;
   std::unique_ptr<Gl> gl_;
   int width_ = 1;

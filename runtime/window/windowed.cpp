@@ -1,6 +1,7 @@
 #include "runtime/window/windowed.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -61,31 +62,72 @@ struct GamePads {
   GamePads& operator=(const GamePads&) = delete;
 };
 
+// Samples per pixel asked of the display for the scene's edges.
+constexpr int kSamples = 4;
+
 struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
 
   Window(int width, int height) {
+    // Smooth edges where the display offers multisampling; where a multisampled window or context is
+    // refused, a plain one. A rasteriser that runs on the CPU shades every sample as a pixel of its own
+    // there, which costs more than a whole frame of the game: it draws without.
+    std::string why;
+    for (const int samples : {kSamples, 0}) {
+      if (!open(width, height, samples, why)) {
+        log::warning("window: " + std::to_string(samples) + " samples refused (" + why + ")" +
+                     (samples ? "; trying without" : ""));
+        continue;
+      }
+      if (samples == 0 || !software_rasteriser()) break;
+      log::info("window: " + std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) +
+                " rasterises on the CPU; drawing without multisampling");
+      close();
+    }
+    if (!context) throw WindowError(why);
+    // Pacing is ours (by sleeping); a swap that waits for the display as well would halve the rate.
+    SDL_GL_SetSwapInterval(0);
+  }
+  ~Window() { close(); }
+
+  void close() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+  }
+
+  static bool software_rasteriser() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+      if (renderer.find(software) != std::string::npos) return true;
+    return false;
+  }
+
+  bool open(int width, int height, int samples, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     window = SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) throw WindowError(std::string("no window: ") + SDL_GetError());
+    if (!window) {
+      why = std::string("no window: ") + SDL_GetError();
+      return false;
+    }
     context = SDL_GL_CreateContext(window);
     if (!context) {
-      const std::string why = SDL_GetError();
+      why = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
       SDL_DestroyWindow(window);
-      throw WindowError("no OpenGL 3.3 core context: " + why);
+      window = nullptr;
+      return false;
     }
-    // Pacing is ours (by sleeping); a swap that waits for the display as well would halve the rate.
-    SDL_GL_SetSwapInterval(0);
-  }
-  ~Window() {
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
+    return true;
   }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

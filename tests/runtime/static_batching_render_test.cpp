@@ -25,10 +25,11 @@
 #include "app/game_scene.h"
 #include "platform/render.h"
 #include "platform/render/meshes.h"
-#include "runtime/window/scene_renderer.h"
 #include "platform/scene.h"
 #include "runtime/headless.h"
-#include "tests/xvfb.h"
+#include "runtime/window/scene_renderer.h"
+#include "tests/runtime/gl_window.h"
+#include "tests/runtime/rerun_under_xvfb.h"
 
 namespace fh {
 namespace {
@@ -80,35 +81,6 @@ int copy_without_batching(const std::filesystem::path& from, const std::filesyst
   }
   return removed;
 }
-
-// SDL's video and a window with an OpenGL 3.3 core context, as the windowed runtime makes them.
-class GlWindow {
- public:
-  GlWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("Fieldhop batching", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                               kHeight, SDL_WINDOW_OPENGL);
-    if (!window_) throw std::runtime_error(SDL_GetError());
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) throw std::runtime_error(SDL_GetError());
-  }
-  ~GlWindow() {
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-  GlWindow(const GlWindow&) = delete;
-  GlWindow& operator=(const GlWindow&) = delete;
-
- private:
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-};
 
 // Combined renderers still drawn whose objects have moved since they were combined, such as a plant
 // leaning over as the cutter takes it: the batch shows it where it stood, the instanced way where it is.
@@ -218,7 +190,7 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
   const std::filesystem::path dir(out);
   const std::filesystem::path unbatched = dir / "assets-unbatched";
   ASSERT_EQ(copy_without_batching(FIELDHOP_ASSETS_DIR, unbatched), 6) << "three levels and three fields";
-  GlWindow window;
+  test::GlWindow window("Fieldhop batching", kWidth, kHeight);
 
   struct Moment {
     std::string name;
@@ -242,8 +214,8 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
     save(dir / (m.name + "-unbatched.png"), plain.rgb);
     ASSERT_EQ(plain.frames, batched.frames);
 
-    // The two really differ in how they draw.
-    EXPECT_EQ(batched.batches, 6);
+    // The two really differ in how they draw: a batch per crop, the soil, the grass and the hedges.
+    EXPECT_EQ(batched.batches, 7);
     EXPECT_EQ(batched.field, m.field);
     EXPECT_GT(batched.batched, 100);
     EXPECT_GE(batched.plants_cut, m.min_cut);
@@ -262,22 +234,7 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
 }
 
 TEST(StaticBatchingRender, UnderXvfb) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  const auto dir = std::filesystem::temp_directory_path() / ("fieldhop-batching-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto log = dir / "run.log";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "FIELDHOP_BATCHING_DIR='" + dir.string() + "' " +
-                              std::string(test::kOnVirtualScreen) + "'" + self +
-                              "' --gtest_filter=StaticBatchingInXvfb.* >'" + log.string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string output = read_text(log);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-  if (!HasFailure())
-    std::filesystem::remove_all(dir);
-  else
-    std::cout << "pictures kept in " << dir << '\n';
+  test::expect_passes_under_xvfb("StaticBatchingInXvfb.*", "FIELDHOP_BATCHING_DIR", "fieldhop-batching-");
 }
 
 }  // namespace

@@ -150,13 +150,15 @@ TEST(StaticBatchingOnEnable, TheShippedFieldIsBatchedByCropAndNothingThatMovesIs
   EXPECT_FALSE(level.water->object().get<MeshRenderer>()->batched());
   EXPECT_FALSE(HarvesterManager::Instance()->Meshes[0]->batched());
 
-  // One batch per crop, one for the four plots' soil, one for the grass.
+  // One batch per crop, one for the four plots' soil, one for the grass, one for the 85 pieces of hedge
+  // along the field's three open sides.
   std::map<std::string, std::size_t> by_tag;
   for (const auto& batch : world->service<StaticBatches>().batches())
     by_tag[batch->members()[0].renderer->object().tag()] += batch->members().size();
-  EXPECT_EQ(by_tag, (std::map<std::string, std::size_t>{
-                        {"Untagged", 5}, {"strawberry", 49}, {"carrot", 49}, {"corn", 49}, {"pumpkin", 49}}));
-  EXPECT_EQ(world->service<StaticBatches>().batches().size(), 6u);
+  EXPECT_EQ(by_tag,
+            (std::map<std::string, std::size_t>{
+                {"Untagged", 5 + 85}, {"strawberry", 49}, {"carrot", 49}, {"corn", 49}, {"pumpkin", 49}}));
+  EXPECT_EQ(world->service<StaticBatches>().batches().size(), 7u);
 }
 
 TEST(StaticBatchingOnEnable, CutPlantsAreNoLongerDrawnAndTheNextFieldBringsItsOwnBatches) {
@@ -185,7 +187,7 @@ TEST(StaticBatchingOnEnable, CutPlantsAreNoLongerDrawnAndTheNextFieldBringsItsOw
   const Object* new_field = LevelManager::Instance()->currentLevel->farmField.get();
   ASSERT_TRUE(new_field);
   const auto& batches = world->service<StaticBatches>().batches();
-  ASSERT_EQ(batches.size(), 6u);
+  ASSERT_EQ(batches.size(), 7u);
   for (const auto& batch : batches) {
     EXPECT_EQ(batch->root(), new_field);
     EXPECT_EQ(batch->drawn_count(), static_cast<int>(batch->members().size()));
