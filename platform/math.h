@@ -46,5 +46,7 @@ inline float length(Vec3 v) { return glm::length(v); }
 inline float distance(Vec3 a, Vec3 b) { return glm::distance(a, b); }
 /// `v` at unit length; a zero `v` has no direction and gives NaNs.
 inline Vec3 normalize(Vec3 v) { return glm::normalize(v); }
+/// An angle in radians as degrees, the unit rotations take.
+inline float degrees(float radians) { return glm::degrees(radians); }
 
 }  // namespace fh

@@ -1,7 +1,8 @@
 # What each layer may include from outside our tree. The include roots already stop a wrong include of
 # our own headers at compile time; libraries sit on the system's include path, so this check holds the
-# line for them: the game includes the standard library only (math and all else come through the
-# engine's headers), and the engine's public headers the standard library and GLM.
+# line for them: the game includes the standard library only and never names GLM (its maths come
+# through the engine's headers), and the engine's public headers include the standard library and GLM.
+
 #   cmake -DROOT=<source root> -P tests/layers.cmake
 
 set(layers
@@ -31,6 +32,15 @@ foreach(layer IN LISTS layers)
         string(APPEND problems "\n  ${name}: #include ${header} (this layer includes ${what} only)")
       endif()
     endforeach()
+    # Nor may the game name GLM itself: its maths come through platform/math.h.
+    if(headers MATCHES "^game")
+      file(STRINGS ${file} uses REGEX "glm::")
+      foreach(line IN LISTS uses)
+        file(RELATIVE_PATH name ${ROOT} ${file})
+        string(STRIP "${line}" line)
+        string(APPEND problems "\n  ${name}: ${line} (the game's maths come through platform/math.h)")
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 

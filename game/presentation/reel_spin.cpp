@@ -20,11 +20,11 @@ void ReelSpin::on_first_frame() {
 
 void ReelSpin::on_frame() {
   const Vec3 now = transform().position();
-  const float along = std::clamp(glm::dot(now - last_, transform().forward()), -kMostRoll, kMostRoll);
+  const float along = std::clamp(dot(now - last_, transform().forward()), -kMostRoll, kMostRoll);
   last_ = now;
   if (!reel || along == 0.0f) return;
   // Bats come over the top toward the cutter as the harvester goes forward.
-  reel->rotate(kWorldRight, glm::degrees(along / kReelRadius), Space::Self);
+  reel->rotate(kWorldRight, degrees(along / kReelRadius), Space::Self);
 }
 
 }  // namespace fh::game
