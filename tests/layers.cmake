@@ -2,7 +2,6 @@
 # our own headers at compile time; libraries sit on the system's include path, so this check holds the
 # line for them: the game includes the standard library only and never names GLM (its maths come
 # through the engine's headers), and the engine's public headers include the standard library and GLM.
-
 #   cmake -DROOT=<source root> -P tests/layers.cmake
 
 set(layers
