@@ -340,7 +340,7 @@ def harvester_template(name, colour, columns, rows):
             obj("Slots", scale=[0.01, 0.01, 0.01], children=slots),
             obj("Collected", scale=[0.01, 0.01, 0.01]),
             obj("Sell Pointer", (0, 3.5, 0), active=False, components=[{"type": "LookAt"}], children=[
-                obj("Arrow", scale=[0.5, 0.5, 1.5], components=[mesh("cone", [1.0, 0.9, 0.1, 1])]),
+                obj("Arrow", scale=[1.0, 0.35, 1.8], components=[mesh("arrow", [1.0, 0.9, 0.1, 1])]),
             ]),
         ],
     }}

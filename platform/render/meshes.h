@@ -13,11 +13,11 @@
 namespace fh::render {
 
 /// The kinds MeshRenderer::mesh may name, in this order: the primitives, then the models (models.h).
-inline constexpr std::array<std::string_view, 27> kMeshNames{
+inline constexpr std::array<std::string_view, 28> kMeshNames{
     "box",     "cylinder",      "sphere",  "cone",       "plane",        "strawberry", "strawberry plant",
     "pumpkin", "pumpkin plant", "corn",    "corn plant", "dragon fruit", "carrot",     "tree",
-    "wheel",   "reel",          "hull",    "cab",        "bin",          "hedge",      "fence",
-    "awning",  "meadow",        "furrows", "planks",     "water",        "shadow"};
+    "wheel",   "reel",          "hull",    "cab",        "bin",          "arrow",      "hedge",
+    "fence",   "awning",        "meadow",  "furrows",    "planks",       "water",      "shadow"};
 inline constexpr std::size_t kMeshKinds = kMeshNames.size();
 
 /// The kind's index in kMeshNames, or kMeshKinds for a name that is none of them.

@@ -425,6 +425,22 @@ Mesh bin() {
   return b.take();
 }
 
+// A pointer's arrow, pointing along +z as a LookAt turns it: a flat shaft and a wide head, so from above
+// and from the side it reads as an arrow whichever way it turns.
+Mesh arrow() {
+  MeshBuilder b;
+  constexpr float kHalf = 0.5f, kNeck = 0.0f;
+  b.box({0.0f, 0.0f, (kNeck - kHalf) / 2.0f}, {0.44f, 2.0f * kHalf, kHalf - kNeck}, tinted(0.92f));
+  const Vec3 left(-kHalf, 0.0f, kNeck), right(kHalf, 0.0f, kNeck), tip(0.0f, 0.0f, kHalf);
+  const Vec3 up(0.0f, kHalf, 0.0f);
+  b.triangle(left + up, tip + up, right + up, tinted());
+  b.triangle(right - up, tip - up, left - up, tinted(0.8f));
+  b.quad(left - up, tip - up, tip + up, left + up, tinted(0.9f));
+  b.quad(tip - up, right - up, right + up, tip + up, tinted(0.9f));
+  b.quad(right - up, left - up, left + up, right + up, tinted(0.85f));
+  return b.take();
+}
+
 // A soft shadow to lay under something that moves or stands on grounds of any colour: a disc in x-z,
 // darkest in the middle and fading to white (which darkens nothing) at its rim.
 Mesh shadow() {
@@ -469,6 +485,7 @@ const std::vector<Model>& models() {
       {"hull", hull},
       {"cab", cab},
       {"bin", bin},
+      {"arrow", arrow},
       {"hedge", hedge},
       {"fence", fence},
       {"awning", awning},
