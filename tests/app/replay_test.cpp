@@ -131,10 +131,17 @@ void drop_state_hashes(std::vector<std::string>& lines) {
 TEST(Replay, AWindowRunInRealTimeReplaysHeadless) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir dir;
-  // Two seconds of play, then SIGTERM: the game leaves properly and the recording is complete.
-  const std::string command = std::string(test::kOnVirtualScreen) + "timeout -s TERM 2 '" + FIELDHOP_BINARY +
-                              "' --seed 4 --data-dir '" + dir.arg("rec") + "' --record '" +
-                              dir.arg("run.fhr") + "' > '" + dir.arg("log") + "' 2>&1";
+  // Play until the recording holds a second or so of frames (the writer hands them over once a second,
+  // and a slow build takes a while to open its window), then SIGTERM: the game leaves properly and the
+  // recording is complete. A game that never records is stopped after a minute.
+  constexpr const char* kPlayThenStop =
+      R"sh(sh -c '"$0" --seed 4 --data-dir "$1" --record "$2" > "$3" 2>&1 & game=$!; tries=0; )sh"
+      R"sh(while [ $tries -lt 600 ] && kill -0 $game 2>/dev/null && )sh"
+      R"sh([ "$( [ -f "$2" ] && wc -l < "$2" || echo 0)" -lt 30 ]; )sh"
+      R"sh(do sleep 0.1; tries=$((tries + 1)); done; kill -TERM $game; wait $game' )sh";
+  const std::string command = std::string(test::kOnVirtualScreen) + kPlayThenStop + "'" + FIELDHOP_BINARY +
+                              "' '" + dir.arg("rec") + "' '" + dir.arg("run.fhr") + "' '" + dir.arg("log") +
+                              "'";
   std::system(command.c_str());
   const std::vector<std::string> lines = lines_of(dir.path() / "run.fhr");
   ASSERT_GT(lines.size(), 2u);
