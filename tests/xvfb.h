@@ -4,10 +4,16 @@
 // screen away from a run half-way; so the runs take turns. The lock stays with flock itself (-o): the X
 // server xvfb-run starts must not inherit it, or a server left behind by a killed run would hold it for
 // good and every later run would wait for ever.
+//
+// Under AddressSanitizer a windowed run does not check for leaks: the GL driver and D-Bus keep memory of
+// their own to the end of the process (the driver's from a library already unloaded, so it cannot be
+// told apart by name). Everything else in the suite is checked. Outside a sanitizer build the variable
+// means nothing.
 
 namespace fh::test {
 
 inline constexpr const char* kOnVirtualScreen =
+    "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
     "flock -o /tmp/fieldhop-xvfb.lock xvfb-run -a -s '-screen 0 1280x1024x24' ";
 
 }  // namespace fh::test
