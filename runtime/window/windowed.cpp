@@ -253,9 +253,11 @@ bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui, bool 
 }  // namespace
 
 bool display_available(std::string& why) {
-  if (!start_video(why)) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+  // Started once and left up (SDL counts starts): each window's own start then finds it connected.
+  static std::string reason;
+  static const bool available = start_video(reason);
+  why = reason;
+  return available;
 }
 
 // While the window is up, addresses the game opens go to the desktop's opener: SDL starts it with the

@@ -75,6 +75,9 @@ struct WindowedRun {
 };
 
 /// True when SDL's video can start here (a display exists); otherwise false with the reason in `why`.
+/// A display found stays connected to the end of the program: an X server with no other clients (Xvfb,
+/// as tests and scripts start it) resets when the last one leaves, and a window opened during the reset
+/// would find no display.
 bool display_available(std::string& why);
 
 /// Opens the window and steps `world` in it. Real-time play is paced at the clock's target frame rate

@@ -1,7 +1,12 @@
 // Sound in the window: the real game under Xvfb with SDL's disk audio driver, which writes what the mixer
-// sends to the device into a file. The bot's first sale must be heard: the first sound written is a coin,
-// the buy chime of the lit star follows, and no upgrade was heard since none was bought. (The game has
-// no sound of its own for a cut.)
+// sends to the device into a file as fast as a sound card would play it. The bot's first sale must be
+// heard: the first sound written is a coin, the buy chime of the lit star follows, and no upgrade was
+// heard since none was bought. (The game has no sound of its own for a cut.)
+//
+// What is heard must be played in real time, as a player hears it, while the bot plays as fast as the
+// machine allows (on two cores its first 800 frames took a third of a second, before the device had
+// written anything). So the bot's run is recorded headless and watched in the window as a replay, which
+// keeps the recorded frames' pace.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -117,17 +122,20 @@ TEST(SoundInTheWindow, TheFirstSalesCoinsAndBuyChimeAreWrittenToTheDevice) {
   test::TempDir dir;
   const auto pcm = dir.path() / "device.raw";
   const auto log = dir.path() / "log.txt";
-  // Seed 4's bot fills its bin and sells it within 800 frames; a small window keeps the run short.
+  // Seed 4's bot fills its bin and sells it within 800 frames; a small window keeps drawing cheap.
+  const auto recording = dir.path() / "run.fhr";
+  test::run_fieldhop({"--headless", "--autoplay", "--frames", "800", "--seed", "4", "--data-dir",
+                      dir.arg("rec"), "--record", recording.string()});
+  ASSERT_TRUE(std::filesystem::exists(recording));
   const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + pcm.string() + "' " +
-                              test::kOnVirtualScreen + "'" + FIELDHOP_BINARY +
-                              "' --window 270x480 --frames 800 --autoplay --seed 4 --data-dir '" +
-                              dir.arg("data") + "' > '" + log.string() + "' 2>&1";
+                              test::kOnVirtualScreen + "'" + FIELDHOP_BINARY + "' --replay '" +
+                              recording.string() + "' --window 270x480 > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(log);
   const std::string output{std::istreambuf_iterator<char>(in), {}};
-  // The frame count stops the bot before its level ends, which it reports with its own exit code.
-  ASSERT_TRUE(WIFEXITED(status)) << output;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   ASSERT_NE(output.find("audio: playing through SDL2_mixer"), std::string::npos) << output;
+  ASSERT_EQ(output.find("running headless"), std::string::npos) << output;
 
   const std::vector<double> written = written_at_clip_rate(bytes_of(pcm));
   ASSERT_GT(written.size(), static_cast<std::size_t>(kClipRate)) << "less than a second was written";
