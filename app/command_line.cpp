@@ -176,7 +176,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
           ->check(number_between(0.0, kMostSeconds));
   auto* autoplay =
       cli.add_flag("--autoplay", options.autoplay,
-                   "A bot plays the game through the joystick and the buttons, level after level, "
+                   "A bot plays the game through the joystick and the buttons, level after level (in a "
+                   "window in real time unless --frames is given), "
                    "printing its progress; exits 0 once it has completed --levels levels");
   auto* levels = cli.add_option("--levels", options.levels, "Levels the --autoplay bot plays. Default: 1")
                      ->type_name("N")
@@ -245,9 +246,9 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                         ->check(CLI::Validator(check_assets, ""));
 
   // The subcommands only read the profile; a flag that steers play there is a mistake worth pointing out.
-  const std::array play_only{headless, window,   shot,      shots_at,  tap,      frames,    seed,
-                             social_cover, autoplay, levels, fill,  latency,  failures, package,
-                             policy,   hide_fps, asset_dir, recording, replaying, hash_every};
+  const std::array play_only{headless,     window,   shot,      shots_at,  tap,       frames,    seed,
+                             social_cover, autoplay, levels,    fill,      latency,   failures,  package,
+                             policy,       hide_fps, asset_dir, recording, replaying, hash_every};
   // A replay is given all of these by its recording.
   const std::array replayed{frames,   seed,    social_cover, autoplay, levels,    fill, latency,
                             failures, package, policy,       hide_fps, recording, shot, tap};

@@ -43,16 +43,23 @@ std::uint64_t seed_for(const Options& options) {
   return seed;
 }
 
-// In a window unless told not to or there is no display; then headless.
-void drive(World& world, const Options& options, std::optional<std::uint64_t> frames) {
+// In a window unless told not to or there is no display; then headless, counting `headless_frames`.
+void drive(World& world, const Options& options, std::optional<std::uint64_t> frames,
+           std::optional<std::uint64_t> headless_frames) {
   if (!options.headless && play_in_window(world, options, frames, stop_requested())) return;
-  run_headless(world, HeadlessRun{frames}, stop_requested());
+  run_headless(world, HeadlessRun{headless_frames}, stop_requested());
 }
 
-// The bot plays as fast as the machine allows, in frames of 1/60 s, until it is done or gives up.
+void drive(World& world, const Options& options, std::optional<std::uint64_t> frames) {
+  drive(world, options, frames, frames);
+}
+
+// The bot plays in frames of 1/60 s until it is done or gives up: in a window in real time, so it can be
+// watched, unless a frame count asks for speed; headless as fast as the machine allows.
 int autoplay(World& world, const Options& options) {
   Autoplay bot(world, options.levels, stop_requested(), std::cerr, isatty(STDERR_FILENO) != 0);
-  drive(world, options, options.frames ? *options.frames : std::numeric_limits<std::uint64_t>::max());
+  drive(world, options, options.frames,
+        options.frames ? *options.frames : std::numeric_limits<std::uint64_t>::max());
   const AutoplayReport& report = bot.report();
   print_summary(world, report, std::cout);
   if (!report.failure.empty()) {
