@@ -50,10 +50,6 @@ void drive(World& world, const Options& options, std::optional<std::uint64_t> fr
   run_headless(world, HeadlessRun{headless_frames}, stop_requested());
 }
 
-void drive(World& world, const Options& options, std::optional<std::uint64_t> frames) {
-  drive(world, options, frames, frames);
-}
-
 // The bot plays in frames of 1/60 s until it is done or gives up: in a window in real time, so it can be
 // watched, unless a frame count asks for speed; headless as fast as the machine allows.
 int autoplay(World& world, const Options& options) {
@@ -88,7 +84,7 @@ int run(World& world, const Options& options) {
     }
   }
   if (!options.frames) log::info("running in real time; Ctrl-C stops");
-  drive(world, options, options.frames);
+  drive(world, options, options.frames, options.frames);
   return 0;
 }
 
