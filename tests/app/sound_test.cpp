@@ -3,10 +3,9 @@
 // heard: the first sound written is a coin, the buy chime of the lit star follows, and no upgrade was
 // heard since none was bought. (The game has no sound of its own for a cut.)
 //
-// What is heard must be played in real time, as a player hears it, while the bot plays as fast as the
-// machine allows (on two cores its first 800 frames took a third of a second, before the device had
-// written anything). So the bot's run is recorded headless and watched in the window as a replay, which
-// keeps the recorded frames' pace.
+// What is heard must be played in real time, as a player hears it, and end at a known frame: a counted
+// run in the window goes at the machine's pace instead. So the bot's first 800 frames are recorded
+// headless and watched in the window as a replay, which keeps the recorded frames' pace.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
