@@ -10,6 +10,7 @@
 
 #include "app/asset_dir.h"
 #include "platform/app.h"
+#include "platform/number_text.h"
 
 namespace fh::app {
 namespace {
@@ -68,7 +69,7 @@ CLI::Validator number_between(double least, double most) {
       [least, most](std::string& text) -> std::string {
         double value = 0.0;
         const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        const auto [stop, error] = read_number(text.data(), end, value);
         if (error != std::errc{} || stop != end || !std::isfinite(value))
           return "Value " + text + " is not a number";
         if (value < least || value > most)

@@ -4,12 +4,12 @@
 // fewer multiplies for the same stability. Every value goes in as fixed-width little-endian words, so
 // the hash is the same whatever the machine's byte order.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/bit_cast.h"
 #include "platform/math.h"
 
 namespace fh::app {
@@ -18,7 +18,7 @@ class Fnv {
  public:
   void word(std::uint64_t value) { hash_ = (hash_ ^ value) * 0x100000001b3ull; }
   /// By its bits: a drift of one ulp shows.
-  void number(float value) { word(std::bit_cast<std::uint32_t>(value)); }
+  void number(float value) { word(bit_cast<std::uint32_t>(value)); }
   void vec(Vec3 v) {
     number(v.x);
     number(v.y);

@@ -1,11 +1,10 @@
 #include "app/prefs_command.h"
 
-#include <array>
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 
+#include "platform/number_text.h"
 #include "platform/prefs.h"
 
 namespace fh::app {
@@ -17,15 +16,9 @@ std::string json_string(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string shortest(float value) {
-  std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return std::string(text.data(), end);
-}
-
 struct ValueText {
   std::string operator()(std::int32_t value) const { return std::to_string(value); }
-  std::string operator()(float value) const { return shortest(value); }
+  std::string operator()(float value) const { return shortest_text(value); }
   std::string operator()(const std::string& value) const { return json_string(value); }
 };
 

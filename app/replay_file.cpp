@@ -13,6 +13,7 @@
 
 #include "app/fnv.h"
 #include "platform/app.h"
+#include "platform/number_text.h"
 
 namespace fh::app {
 namespace {
@@ -73,7 +74,7 @@ class Token {
   std::from_chars_result read(T& value, int base) {
     const char* end = rest_.data() + rest_.size();
     if constexpr (std::is_floating_point_v<T>)
-      return std::from_chars(rest_.data(), end, value);
+      return read_number(rest_.data(), end, value);
     else
       return std::from_chars(rest_.data(), end, value, base);
   }
@@ -353,9 +354,7 @@ void ReplayWriter::flush() {
 }
 
 void ReplayWriter::put(float value) {
-  char text[32];
-  put(std::string_view(text,
-                       static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text)));
+  put(std::string_view(shortest_text(value)));
 }
 
 void ReplayWriter::put(Vec2 point) {

@@ -1,10 +1,10 @@
 #include "game/presentation/fps.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
+
+#include "platform/number_text.h"
 
 namespace fh::game {
 namespace {
@@ -27,18 +27,8 @@ std::string float_text(float value) {
   if (std::isinf(value)) return value > 0.0f ? "Infinity" : "-Infinity";
   if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
 
-  // The shortest digits that read back as the same float, as "d.ddde+XX".
-  char buffer[32];
-  const auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  if (error != std::errc()) return "NaN";  // cannot happen: the buffer holds any float
-  const std::string scientific(buffer, end);
-  const std::size_t e = scientific.find('e');
-  const bool negative = scientific[0] == '-';
-  std::string digits;
-  for (std::size_t i = negative ? 1 : 0; i < e; ++i)
-    if (scientific[i] != '.') digits += scientific[i];
-  const int exponent = std::atoi(scientific.c_str() + e + 1);
+  // The shortest digits that read back as the same float.
+  const auto [negative, digits, exponent] = shortest_digits(value);
 
   std::string text = negative ? "-" : "";
   const int count = static_cast<int>(digits.size());

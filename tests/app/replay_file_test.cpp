@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "fieldhop_process.h"
+#include "platform/bit_cast.h"
 
 namespace fh::app {
 namespace {
@@ -39,8 +39,8 @@ InputEvent simple(InputEvent::Kind kind, Vec2 axis = Vec2(0.0f), bool paused = f
 }
 
 bool same_bits(Vec2 a, Vec2 b) {
-  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y);
+  return fh::bit_cast<std::uint32_t>(a.x) == fh::bit_cast<std::uint32_t>(b.x) &&
+         fh::bit_cast<std::uint32_t>(a.y) == fh::bit_cast<std::uint32_t>(b.y);
 }
 
 ReplayHeader header() {

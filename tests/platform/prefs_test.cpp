@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bit_cast.h"
 #include "platform/log.h"
 #include "tests/platform/prefs_files.h"
 
@@ -77,7 +77,7 @@ std::string show(const Value& value) {
     out << "int " << *number;
   } else if (const auto* real = std::get_if<float>(&value)) {
     out << "float " << std::setprecision(9) << *real << " [0x" << std::hex
-        << std::bit_cast<std::uint32_t>(*real) << "]";
+        << fh::bit_cast<std::uint32_t>(*real) << "]";
   } else {
     out << "text \"" << std::get<std::string>(value) << "\" (" << std::get<std::string>(value).size()
         << " bytes)";
