@@ -1,7 +1,5 @@
 #include "runtime/window/scene_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "platform/render/meshes.h"
 #include "platform/transform.h"
 #include "platform/world.h"
+#include "runtime/window/gl.h"
 #include "runtime/window/scene_shaders.h"
 
 namespace fh {
@@ -39,9 +38,11 @@ const Vec3 kHaze{0.78f, 0.88f, 0.95f};
 constexpr float kFogStart = 40.0f;
 constexpr float kFogEnd = 180.0f;
 
-GLuint compile(GLenum kind, const char* source) {
+// The body after the backend's version line, which must come first.
+GLuint compile(GLenum kind, const char* body) {
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* const source[] = {gl::kShaderVersion, "\n", body};
+  glShaderSource(shader, 3, source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -360,8 +361,8 @@ void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& 
   }
   glBindVertexArray(copy.vao);
   identity_instance(batch.colour());
-  glMultiDrawElements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
-                      static_cast<GLsizei>(copy.counts.size()));
+  gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
+                          static_cast<GLsizei>(copy.counts.size()));
   ++draw_calls_;
   triangles_drawn_ += copy.index_total / 3;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The scene's shaders. Their bodies keep to the GLSL ES 3.00 subset; only the version line is desktop.
+// The scene's shaders, without their version line (the backend's, gl::kShaderVersion, goes first). They
+// keep to what GLSL 3.30 core and GLSL ES 3.00 share.
 // Attribute locations: 0 position, 1 normal, 2-5 the model matrix's columns, 6-8 the normal matrix's,
 // 9 the instance's colour, 10 the corner's own colour.
 
@@ -7,7 +8,7 @@ namespace fh::shaders {
 
 // Lit per corner, not per pixel: llvmpipe shades every pixel on the CPU, and a field has far fewer
 // corners than pixels.
-inline constexpr const char* kSceneVertex = R"(#version 330 core
+inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in mat4 model;
@@ -41,7 +42,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSceneFragment = R"(#version 330 core
+inline constexpr const char* kSceneFragment = R"(
 precision mediump float;
 in vec3 shade;
 in float fog;

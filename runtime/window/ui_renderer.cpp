@@ -19,6 +19,7 @@
 #include "platform/tween.h"
 #include "platform/world.h"
 #include "runtime/ui_layout.h"
+#include "runtime/window/gl.h"
 #include "runtime/window/ui_shapes.h"
 
 namespace fh {
@@ -108,7 +109,7 @@ UiRenderer::UiRenderer(World& world, SDL_Window* window, SDL_GLContext context) 
     config.SizePixels = kFontPixels;
     font_ = io.Fonts->AddFontDefault(&config);
   }
-  if (!ImGui_ImplSDL2_InitForOpenGL(window, context) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  if (!ImGui_ImplSDL2_InitForOpenGL(window, context) || !ImGui_ImplOpenGL3_Init(gl::kShaderVersion)) {
     ImGui::DestroyContext();
     throw std::runtime_error("ui: ImGui could not start on this OpenGL context");
   }

@@ -1,7 +1,6 @@
 #include "runtime/window/windowed.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/render.h"
 #include "runtime/headless.h"
 #include "runtime/input.h"
+#include "runtime/window/gl.h"
 #include "runtime/window/scene_renderer.h"
 #include "runtime/window/ui_renderer.h"
 
