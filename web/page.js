@@ -1,0 +1,108 @@
+// The page around the game: it turns the address's query into the game's command line, sends the
+// game's output to the console, keeps the page from scrolling or zooming under a finger, offers the
+// analytics journal as a download, and lets the service worker swap in a new version only at a start.
+"use strict";
+
+// "?autoplay&levels=3&seed=4" is "--autoplay --levels 3 --seed 4"; "?prefs" and "?report" are the
+// commands of the same name. A bare key is a flag; "key=value" is "--key value".
+function commandLine(query) {
+  const args = [];
+  for (const part of query.replace(/^\?/, "").split("&")) {
+    if (!part) continue;
+    const eq = part.indexOf("=");
+    const decode = (text) => decodeURIComponent(text.replace(/\+/g, " "));
+    const key = decode(eq < 0 ? part : part.slice(0, eq));
+    if (args.length === 0 && eq < 0 && (key === "prefs" || key === "report")) {
+      args.push(key);
+      continue;
+    }
+    args.push("--" + key);
+    if (eq >= 0) args.push(decode(part.slice(eq + 1)));
+  }
+  return args;
+}
+
+const canvas = document.getElementById("canvas");
+const status = document.getElementById("status");
+const journal = document.getElementById("journal");
+
+// A drag steers the harvester, never the page; a long press opens no menu; two fingers do not zoom.
+for (const type of ["touchstart", "touchmove", "touchend", "gesturestart", "dblclick"]) {
+  document.addEventListener(type, (event) => {
+    if (event.target !== journal && event.cancelable) event.preventDefault();
+  }, { passive: false });
+}
+document.addEventListener("contextmenu", (event) => event.preventDefault());
+document.addEventListener("selectstart", (event) => event.preventDefault());
+
+// The journal link sits in the letterbox where there is room for it.
+function placeJournal() {
+  const box = canvas.getBoundingClientRect();
+  const room = window.innerHeight - box.bottom >= 28 || window.innerWidth - box.right >= 150;
+  journal.style.display = room && window.Module && Module.FS ? "block" : "none";
+}
+window.addEventListener("resize", placeJournal);
+journal.addEventListener("click", (event) => {
+  event.preventDefault();
+  let bytes;
+  try {
+    bytes = Module.FS.readFile("/data/analytics.jsonl");
+  } catch (error) {
+    console.error("fieldhop: no analytics journal yet");
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([bytes], { type: "application/x-ndjson" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = "analytics.jsonl";
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+});
+
+// Frames as the page sees them: the time of the first, and each frame's start, for the benchmarks.
+const frames = { first: null, starts: [] };
+window.fieldhopFrames = frames;
+
+window.Module = {
+  thisProgram: "fieldhop",
+  arguments: commandLine(location.search),
+  canvas,
+  print: (line) => console.log(line),
+  printErr: (line) => console.error(line),
+  postMainLoop() {
+    const now = performance.now();
+    if (frames.first === null) {
+      frames.first = now;
+      status.remove();
+      placeJournal();
+    }
+    if (frames.starts.length < 100000) frames.starts.push(now);
+  },
+  onAbort: (what) => { status.textContent = "The game stopped: " + what; },
+  onExit: (code) => { console.log("fieldhop exited with code " + code); },
+};
+
+function startGame() {
+  const script = document.createElement("script");
+  script.src = "fieldhop.js";
+  script.onerror = () => { status.textContent = "The game could not be loaded."; };
+  document.body.appendChild(script);
+}
+
+// A new version found while playing waits; the next start hands over to it before the game loads,
+// so a game never runs on a mix of two versions.
+async function start() {
+  if (!("serviceWorker" in navigator)) return startGame();
+  try {
+    const registration = await navigator.serviceWorker.register("sw.js");
+    if (registration.waiting && navigator.serviceWorker.controller) {
+      navigator.serviceWorker.addEventListener("controllerchange", () => location.reload(), { once: true });
+      registration.waiting.postMessage("take-over");
+      return;
+    }
+  } catch (error) {
+    console.error("fieldhop: no offline copy: " + error);
+  }
+  startGame();
+}
+start();
