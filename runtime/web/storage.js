@@ -31,6 +31,13 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function fieldhopData() {
     return;
   }
   FS.mount(IDBFS, {}, root);
+  // A write is kept only once it is on the disk: Chrome's default, relaxed, lets a killed browser lose
+  // what it had already called written. Only the data folder's database is asked for more.
+  const transaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function(stores, mode, options) {
+    if (this.name === root && mode === 'readwrite' && options === undefined) options = {durability: 'strict'};
+    return options === undefined ? transaction.call(this, stores, mode) : transaction.call(this, stores, mode, options);
+  };
 
   let writing = false;
   let again = false;
