@@ -227,6 +227,7 @@ void LevelManager::ShopOffsets() {
   if (EffectsManager* effects = EffectsManager::Instance()) {
     if (effects->speedUpgradeEffect) shift(&effects->speedUpgradeEffect->transform());
     if (effects->spikeUpgradeEffect) shift(&effects->spikeUpgradeEffect->transform());
+    if (effects->confettiEffect) shift(&effects->confettiEffect->transform());
   }
   increase += 100;
 }
