@@ -318,7 +318,9 @@ def harvester_template(name, colour, columns, rows):
                 "harvesterController": "",
                 "CollectedMaterialsParent": "Collected",
                 "harvesterUpgradeData": upgrades,
-                "Meshes": ["Body", "Cab", "Bin"],
+                # Every part drawn, so that the shop's model on show stands in for the whole machine.
+                "Meshes": ["Body", "Cab", "Bin", "Spike/Blade", "Spike/Reel", "Shadow"] +
+                          [f"Wheels/Wheel {i}/Tyre" for i in range(4)],
                 "boxColliders": ["Frame"],
                 "arrowPointer": "Sell Pointer",
             }},
