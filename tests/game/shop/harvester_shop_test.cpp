@@ -221,6 +221,8 @@ TEST(HarvesterShop, TheModelOnShowStandsAloneWithTheLoadInItsBin) {
     test::step_frames(*s.world, 30);  // a while on show: nothing settles elsewhere
     HarvesterManager& inPlay = *HarvesterManager::Instance();
     EXPECT_EQ(drawn_parts(inPlay), std::vector<std::string>{}) << "in play: " << inPlay.object().name();
+    EXPECT_LT(glm::distance(inPlay.transform().position(), s.shop->harvesterShopIn->position()), 1e-3f)
+        << "it stays on its stand";
 
     ASSERT_TRUE(s.shop->harvesterMesh);
     const Transform* bin = s.shop->harvesterMesh->transform().find("Bin");
