@@ -218,5 +218,35 @@ TEST(UiLayout, ShippedGameSceneFitsTheWindow) {
   }
 }
 
+bool overlap(const Box& a, const Box& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// On the first level the joystick shows at rest where a thumb would take it; it leaves every part of the
+// HUD clear, the bin's bar and count among them.
+TEST(UiLayout, TheJoystickAtRestLeavesTheHudClear) {
+  for (const Vec2 window : {Vec2(540, 960), Vec2(1080, 1920), Vec2(720, 1280)}) {
+    SCOPED_TRACE(std::to_string(window.x) + "x" + std::to_string(window.y));
+    World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+    world.set_scene_builder(app::build_game_scene);
+    world.step(1.0 / 60);
+    const std::vector<UiElement> elements = layout_ui(world, window);
+    std::vector<const UiElement*> stick, hud;
+    for (const UiElement& e : elements) {
+      const std::string path = e.object->path();
+      const Box on_window = canvas_to_window(e.box, window, e.scale);
+      const bool whole_screen = on_window.size().x >= window.x - 1 && on_window.size().y >= window.y - 1;
+      if (path.find("/Joystick/Background") != std::string::npos) stick.push_back(&e);
+      else if (path.find("/HUD Canvas/") != std::string::npos && !whole_screen) hud.push_back(&e);
+    }
+    ASSERT_EQ(stick.size(), 2u) << "the background and its handle, shown at rest";
+    ASSERT_FALSE(hud.empty());
+    for (const UiElement* s : stick)
+      for (const UiElement* h : hud)
+        EXPECT_FALSE(overlap(canvas_to_window(s->box, window, s->scale), canvas_to_window(h->box, window, h->scale)))
+            << s->object->path() << " covers " << h->object->path();
+  }
+}
+
 }  // namespace
 }  // namespace fh
