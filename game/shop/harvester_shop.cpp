@@ -166,7 +166,8 @@ void HarvesterShop::SetNewHarvesterData() {
   if (HUD* hud = HUD::Instance()) {
     const int load = collectedBerries + 1;
     hud->IncreaseCollectionAmount(load);
-    hud->IncreaseCollectionBar(static_cast<float>(load) / static_cast<float>(current.CollectionCenter->Capacity()));
+    hud->IncreaseCollectionBar(static_cast<float>(load) /
+                               static_cast<float>(current.CollectionCenter->Capacity()));
   }
 }
 

@@ -71,8 +71,8 @@ TEST(HUD, StarsFollowTheLevelBarBandsAndSoundOnlyWhenOneIsReached) {
     std::vector<bool> lit;
   };
   const Case cases[] = {
-      {0.0f, {false, false, false}},  {0.44f, {false, false, false}}, {0.45f, {true, false, false}},
-      {0.69f, {true, false, false}},  {0.7f, {true, true, false}},    {0.98f, {true, true, true}},
+      {0.0f, {false, false, false}}, {0.44f, {false, false, false}}, {0.45f, {true, false, false}},
+      {0.69f, {true, false, false}}, {0.7f, {true, true, false}},    {0.98f, {true, true, true}},
       {1.3f, {true, true, true}},
   };
   for (const Case& c : cases) {

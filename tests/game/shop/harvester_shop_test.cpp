@@ -203,7 +203,8 @@ void expect_bin_shows_the_load(const std::string& when) {
   CollectionStack& stack = *HarvesterManager::Instance()->CollectionCenter;
   const HUD& hud = *HUD::Instance();
   const int load = stack.CurrentIndex() + 1;
-  EXPECT_EQ(hud.collectionAmount->text, std::to_string(load) + "/" + std::to_string(stack.Capacity())) << when;
+  EXPECT_EQ(hud.collectionAmount->text, std::to_string(load) + "/" + std::to_string(stack.Capacity()))
+      << when;
   EXPECT_FLOAT_EQ(hud.collectionProgress->fill_amount(),
                   static_cast<float>(load) / static_cast<float>(stack.Capacity()))
       << when;

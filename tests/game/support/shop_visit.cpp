@@ -122,7 +122,9 @@ bool press_in_frame(World& world, const std::vector<Button*>& buttons) {
     World& world;
     const std::vector<Button*>& buttons;
     bool answered = true;
-    Presser(World& w, const std::vector<Button*>& b) : world(w), buttons(b) { world.add_system(*this, Slot::Input); }
+    Presser(World& w, const std::vector<Button*>& b) : world(w), buttons(b) {
+      world.add_system(*this, Slot::Input);
+    }
     ~Presser() override { world.remove_system(*this); }
     void before_frame() override {
       for (Button* button : buttons) answered = press(world, *button) && answered;
