@@ -15,6 +15,8 @@
 #include "game/flow/level_manager.h"
 #include "game/flow/references.h"
 #include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_controller.h"
+#include "game/harvester/harvester_manager.h"
 #include "platform/ui.h"
 #include "tests/game/support/game_world.h"
 #include "tests/game/support/shop_visit.h"
@@ -91,6 +93,26 @@ TEST(Checkpoint, AStoreFoundDamagedAsItSavesGetsTheHeldValuesAndTheChangeHappens
        [](World& world) {
          EXPECT_FLOAT_EQ(References::Instance()->speedFillBar->fill_amount(), 0.1f) << "one step of the bar";
          EXPECT_FLOAT_EQ(world.prefs().get_float("HarvesterspeedFillBar", -1.0f), 0.1f);
+         EXPECT_FLOAT_EQ(world.prefs().get_float("HarvestermovementSpeed", -1.0f),
+                         HarvesterManager::Instance()->harvesterController->forwardSpeed);
+       }},
+      {"a second speed upgrade, the first bought before the damage",
+       [](World& world) {
+         ASSERT_TRUE(test::enter_shop(world, test::upgrade_zone()));
+         UserPrefs::Instance().Coins() = 100;
+         ASSERT_TRUE(test::press(world, *test::control(world, "UpgradeShop.OnClickSpeedUpgrade")));
+       },
+       press("UpgradeShop.OnClickSpeedUpgrade"),
+       {"UpgradeMenu:SpeedUpgradeClick", "UpgradeMenu:SpeedUpgradeClaim"},
+       200,
+       0,
+       {{"HarvesterspeedIndex", 2}},
+       [](World& world) {
+         EXPECT_FLOAT_EQ(References::Instance()->speedFillBar->fill_amount(), 0.2f);
+         EXPECT_FLOAT_EQ(world.prefs().get_float("HarvesterspeedFillBar", -1.0f), 0.2f) << "as the bar shows";
+         EXPECT_FLOAT_EQ(world.prefs().get_float("HarvestermovementSpeed", -1.0f),
+                         HarvesterManager::Instance()->harvesterController->forwardSpeed)
+             << "the speed the harvester drives at";
        }},
       {"a harvester",
        [](World& world) { ASSERT_TRUE(test::enter_shop(world, test::harvester_zone())); },
