@@ -85,8 +85,8 @@ class PrefStore {
   ///
   /// A NaN counts as refused like any other write, so it too costs the group. Nested calls join the outer
   /// group. Damage found in the group is handled as on opening, and `writes` runs once more, on the fresh
-  /// store. Reads inside see the group's own writes. An exception out of `writes` rolls the group back
-  /// and goes on to the caller.
+  /// store: it should write values its caller holds, and change nothing else. Reads inside see the
+  /// group's own writes. An exception out of `writes` rolls the group back and goes on to the caller.
   void write_together(const std::function<void()>& writes);
 
   /// Every readable entry, ordered by key (byte order); damaged rows are left out, each with a warning

@@ -85,6 +85,14 @@ void advance(Image& bar) {
   bar.set_fill_amount(bar.fill_amount() + kFillStep);
 }
 
+// A purchase keeps the in-memory defaults equal to what it stores, as GetUpgradeData leaves them: should
+// the store be found damaged and start afresh, the fallbacks are the upgrades the player has bought.
+template <class T>
+void store_and_mirror(const std::string& id, const char* suffix, T& mirror, T value) {
+  mirror = value;
+  store(id, suffix, value);
+}
+
 }  // namespace
 
 float HarvesterUpgradeData::GetMovementSpeed() const {
@@ -116,26 +124,29 @@ float HarvesterUpgradeData::GetSpikeFillBarSize() const {
 }
 
 void HarvesterUpgradeData::SetSpeed() {
-  store(id, "movementSpeed", GetMovementSpeed() + kMovementStep);
-  store(id, "rotationSpeed", GetRotationSpeed() + kRotationStep);
+  store_and_mirror(id, "movementSpeed", speedTrack().defaultValues[0], GetMovementSpeed() + kMovementStep);
+  store_and_mirror(id, "rotationSpeed", speedTrack().defaultValues[1], GetRotationSpeed() + kRotationStep);
   advance(*speedTrack().speedBar);
   SetSpeedUpgradeIndex();
 }
 
 void HarvesterUpgradeData::SetSpeedUpgradeIndex() {
-  store(id, "speedIndex", GetSpeedUpgradeIndex() + 1);
-  store(id, "speedFillBar", GetSpeedFillBarSize() + kFillStep);
+  // The fill's fallback follows the count, so it is read before the count moves on.
+  const float fill = GetSpeedFillBarSize() + kFillStep;
+  store_and_mirror(id, "speedIndex", speedTrack().upgradeIndex, GetSpeedUpgradeIndex() + 1);
+  store(id, "speedFillBar", fill);
 }
 
 void HarvesterUpgradeData::SetSpikeSize() {
-  store(id, "spikeSize", GetSpikeSize() + kSpikeStep);
+  store_and_mirror(id, "spikeSize", spikeTrack().defaultValues[0], GetSpikeSize() + kSpikeStep);
   advance(*spikeTrack().spikeBar);
   SetSpikeUpgradeIndex();
 }
 
 void HarvesterUpgradeData::SetSpikeUpgradeIndex() {
-  store(id, "spikeIndex", GetSpikeUpgradeIndex() + 1);
-  store(id, "spikeFillBar", GetSpikeFillBarSize() + kFillStep);
+  const float fill = GetSpikeFillBarSize() + kFillStep;
+  store_and_mirror(id, "spikeIndex", spikeTrack().upgradeIndex, GetSpikeUpgradeIndex() + 1);
+  store(id, "spikeFillBar", fill);
 }
 
 void HarvesterUpgradeData::GetUpgradeData() {

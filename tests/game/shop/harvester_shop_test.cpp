@@ -16,6 +16,7 @@
 #include "game/flow/level_manager.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
+#include "game/harvester/collection_stack.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/hud.h"
 #include "game/shop/shop.h"
@@ -253,6 +254,35 @@ TEST(HarvesterShop, ABuyCarriesTheLoadOverWhereItLies) {
   const int capacity = HarvesterManager::Instance()->CollectionCenter->Capacity();
   EXPECT_EQ(HUD::Instance()->collectionAmount->text,
             std::to_string(before.items.size()) + "/" + std::to_string(capacity));
+}
+
+// The bin's label and bar against the current harvester's stack: both show its load out of its capacity.
+void expect_bin_shows_the_load(const std::string& when) {
+  CollectionStack& stack = *HarvesterManager::Instance()->CollectionCenter;
+  const HUD& hud = *HUD::Instance();
+  const int load = stack.CurrentIndex() + 1;
+  EXPECT_EQ(hud.collectionAmount->text, std::to_string(load) + "/" + std::to_string(stack.Capacity()))
+      << when;
+  EXPECT_FLOAT_EQ(hud.collectionProgress->fill_amount(),
+                  static_cast<float>(load) / static_cast<float>(stack.Capacity()))
+      << when;
+}
+
+TEST(HarvesterShop, AfterABuyTheBinsBarAndLabelShowTheCarriedLoadInEveryFrame) {
+  // A full bin is the one that showed it: the old bar full, the new bin bigger.
+  for (const int items : {3, 20}) {
+    SCOPED_TRACE(std::to_string(items) + " items carried");
+    InHarvesterShop s(items);
+    UserPrefs::Instance().Coins() = 300;
+    ASSERT_TRUE(s.press("HarvesterShop.OnClickBuy(1)"));
+    ASSERT_GT(HarvesterManager::Instance()->CollectionCenter->Capacity(), 20) << "a bigger bin";
+    expect_bin_shows_the_load("at the purchase");
+    ASSERT_TRUE(s.press("HarvesterShop.OnClickBackHarvesterShop"));
+    for (int frame = 1; frame <= 60; ++frame) {
+      s.world->step(test::kFrame);
+      expect_bin_shows_the_load("frame " + std::to_string(frame) + " after the purchase");
+    }
+  }
 }
 
 TEST(HarvesterShop, LeavingDrivesOutAFreshCopyWithTheLoadAndTheNextItemTakesTheNextSlot) {
