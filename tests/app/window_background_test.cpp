@@ -46,7 +46,9 @@ TEST(WindowBackgroundInXvfb, HiddenAndShownAgainTheGameSavesStandsStillAndPlaysO
   TempDir dir;
   FieldhopProcess game({"--data-dir", dir.arg(), "--seed", "3"});
   ASSERT_TRUE(game.wait_for_err("Ctrl-C stops"));
-  const std::string window = output_of("xdotool search --sync --onlyvisible --name '^Fieldhop$' | head -n 1");
+  // (Bounded, so a game that never shows its window fails here instead of holding the suite.)
+  const std::string window =
+      output_of("timeout 60 xdotool search --sync --onlyvisible --name '^Fieldhop$' | head -n 1");
   ASSERT_FALSE(window.empty());
   EXPECT_EQ(stored_prefs(dir).find("\"coins\""), std::string::npos) << "the profile was saved before the pause";
 
