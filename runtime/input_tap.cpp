@@ -1,7 +1,5 @@
 #include "runtime/input_tap.h"
 
-#include <algorithm>
-
 #include "platform/joystick.h"
 #include "platform/world.h"
 #include "runtime/pointer.h"

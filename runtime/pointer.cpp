@@ -9,7 +9,8 @@
 
 namespace fh {
 
-Pointer::Pointer(World& world) : world_(world), tap_(world.service<InputTap>()), id_(tap_.add_pointer(*this)) {}
+Pointer::Pointer(World& world)
+    : world_(world), tap_(world.service<InputTap>()), id_(tap_.add_pointer(*this)) {}
 
 Pointer::~Pointer() {
   tap_.forget(*this);

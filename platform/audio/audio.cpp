@@ -85,7 +85,8 @@ void alsa_line(const char* file, int line, const char* function, int err, const 
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   log::debug(std::string("audio: ALSA ") + (file ? file : "?") + ":" + std::to_string(line) + " (" +
-             (function ? function : "?") + ") " + text + (err ? std::string(": ") + std::strerror(-err) : ""));
+             (function ? function : "?") + ") " + text +
+             (err ? std::string(": ") + std::strerror(-err) : ""));
 }
 
 void quieten_alsa() {

@@ -50,7 +50,8 @@ TEST(WindowBackgroundInXvfb, HiddenAndShownAgainTheGameSavesStandsStillAndPlaysO
   const std::string window =
       output_of("timeout 60 xdotool search --sync --onlyvisible --name '^Fieldhop$' | head -n 1");
   ASSERT_FALSE(window.empty());
-  EXPECT_EQ(stored_prefs(dir).find("\"coins\""), std::string::npos) << "the profile was saved before the pause";
+  EXPECT_EQ(stored_prefs(dir).find("\"coins\""), std::string::npos)
+      << "the profile was saved before the pause";
 
   ASSERT_EQ(std::system(("xdotool windowunmap --sync " + window).c_str()), 0);
   ASSERT_TRUE(game.wait_for_err("the game is in the background")) << game.finish().err;
@@ -79,7 +80,8 @@ TEST(WindowBackgroundInXvfb, HiddenAndShownAgainTheGameSavesStandsStillAndPlaysO
 
 TEST(WindowBackground, UnmappedAndMappedUnderXvfb) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-  test::expect_passes_under_xvfb("WindowBackgroundInXvfb.*", "FIELDHOP_BACKGROUND_DIR", "fieldhop-background-");
+  test::expect_passes_under_xvfb("WindowBackgroundInXvfb.*", "FIELDHOP_BACKGROUND_DIR",
+                                 "fieldhop-background-");
 }
 
 }  // namespace

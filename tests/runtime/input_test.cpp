@@ -236,8 +236,14 @@ TEST(Input, EscapesPauseLetsGoOfTheStickSavesAndTheNextPressOnlyResumes) {
     std::function<void(Hud&)> press;
   };
   const Case cases[] = {
-      {"a click on the button", [](Hud& hud) { hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100}); }},
-      {"a finger on the button", [](Hud& hud) { hud.finger(SDL_FINGERDOWN, 3, {100, 100}); }},
+      {"a click on the button",
+       [](Hud& hud) {
+         hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
+       }},
+      {"a finger on the button",
+       [](Hud& hud) {
+         hud.finger(SDL_FINGERDOWN, 3, {100, 100});
+       }},
       {"a key", [](Hud& hud) { hud.key(SDLK_SPACE, true); }},
       {"Escape again", [](Hud& hud) { hud.key(SDLK_ESCAPE, true); }},
   };

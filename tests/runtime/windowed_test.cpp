@@ -216,7 +216,8 @@ TEST(WindowedRenderInXvfb, DrawsTheGameHudOverTheField) {
 Picture band_of(const Picture& picture, float from, float to) {
   const auto row = [&](float share) { return static_cast<std::ptrdiff_t>(share * picture.height); };
   const std::ptrdiff_t stride = picture.width * 3;
-  return Picture{picture.width, static_cast<int>(row(to) - row(from)),
+  return Picture{picture.width,
+                 static_cast<int>(row(to) - row(from)),
                  {picture.rgb.begin() + row(from) * stride, picture.rgb.begin() + row(to) * stride}};
 }
 

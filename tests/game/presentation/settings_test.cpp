@@ -160,8 +160,9 @@ TEST(Settings, RateAndPrivacyAnswerWithTheAddressInTheToastWhenNothingCanOpenIt)
     const char* action;
     std::string address;
   };
-  const Case cases[] = {{"SettingsManager.OnClickRateUs", "market://details?id=com.fieldhop.game"},
-                        {"SettingsManager.OnClickPrivacyPolicy", std::string(Application::kDefaultPrivacyPolicy)}};
+  const Case cases[] = {
+      {"SettingsManager.OnClickRateUs", "market://details?id=com.fieldhop.game"},
+      {"SettingsManager.OnClickPrivacyPolicy", std::string(Application::kDefaultPrivacyPolicy)}};
   for (const Case& c : cases) {
     Settings s;
     // A desktop with nothing to open the address with.
