@@ -192,9 +192,15 @@ TEST(ReplayInput, ThePlayersPauseAndThePressesThatResumeReplayExactly) {
       if (const auto it = script.find(frame); it != script.end())
         for (const SDL_Event& event : it->second) input.queue(event);
       world->step(1.0 / 60.0);
-      if (frame == 65) EXPECT_TRUE(input.paused());
-      if (frame == 90) EXPECT_FALSE(input.paused()) << "the press at frame 80 resumes";
-      if (frame == 165) EXPECT_TRUE(input.paused()) << "focus lost at frame 150 pauses";
+      if (frame == 65) {
+        EXPECT_TRUE(input.paused());
+      }
+      if (frame == 90) {
+        EXPECT_FALSE(input.paused()) << "the press at frame 80 resumes";
+      }
+      if (frame == 165) {
+        EXPECT_TRUE(input.paused()) << "focus lost at frame 150 pauses";
+      }
     }
     world->app_pause(true);
     world->app_quit();
