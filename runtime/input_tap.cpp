@@ -27,16 +27,12 @@ void InputTap::toggle_pause() {
   InputEvent event;
   event.kind = InputEvent::Kind::Pause;
   tell(event);
-  Clock& clock = world_.clock();
   paused_ = !paused_;
   if (paused_) {
     // A finger on the stick or a button when the game stops must not hold on under the paused screen.
     for (Pointer* pointer : pointers_) pointer->let_go();
-    resume_scale_ = clock.time_scale();
-    clock.set_time_scale(0.0f);
-  } else {
-    clock.set_time_scale(resume_scale_);
   }
+  world_.clock().set_held(paused_);
   world_.app_pause(paused_);
 }
 

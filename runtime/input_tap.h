@@ -72,7 +72,6 @@ class InputTap {
   std::uint8_t pointers_made_ = 0;
   std::vector<Pointer*> pointers_;
   bool paused_ = false;
-  float resume_scale_ = 1.0f;
 };
 
 }  // namespace fh

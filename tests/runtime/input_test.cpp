@@ -230,6 +230,31 @@ TEST(Input, KeysStandInForTheStickAndEscapePauses) {
   EXPECT_EQ(hud.world.clock().time_scale(), 0.5f) << "the pause gives back the scale it found";
 }
 
+// The game sets its own time scale while the player's pause is up (the social cover closing sets 1):
+// time stays still under the paused screen, and the resume gives the game the scale it set last.
+TEST(Input, TheGamesOwnTimeScaleNeitherBreaksNorIsUndoneByThePause) {
+  struct Case {
+    const char* what;
+    float before, during;
+  };
+  const Case cases[] = {{"covered before the pause, uncovered during it", 0.0f, 1.0f},
+                        {"uncovered before the pause, covered during it", 1.0f, 0.0f}};
+  for (const Case& c : cases) {
+    Hud hud;
+    hud.world.clock().set_time_scale(c.before);
+    hud.key(SDLK_ESCAPE, true);
+    hud.key(SDLK_ESCAPE, false);
+    hud.world.clock().set_time_scale(c.during);
+    const Clock::Ticks paused_at = hud.world.clock().ticks();
+    hud.world.step(1.0 / 60);
+    EXPECT_EQ(hud.world.clock().ticks(), paused_at) << c.what << ": time ran under the paused screen";
+    hud.key(SDLK_SPACE, true);
+    hud.key(SDLK_SPACE, false);
+    EXPECT_FALSE(hud.input.paused()) << c.what;
+    EXPECT_EQ(hud.world.clock().time_scale(), c.during) << c.what;
+  }
+}
+
 TEST(Input, EscapesPauseLetsGoOfTheStickSavesAndTheNextPressOnlyResumes) {
   struct Case {
     const char* what;
