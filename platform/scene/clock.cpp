@@ -26,7 +26,8 @@ void Clock::begin_frame(double real_seconds) {
   // A frame is never negative: a clock that stepped back counts as a frame of no time.
   unscaled_delta_ticks_ = real_seconds > 0.0 && real_seconds < kLongestFrame ? to_ticks(real_seconds) : 0;
   const float scale = time_scale();
-  delta_ticks_ = scale == 1.0f ? unscaled_delta_ticks_ : to_ticks(to_seconds(unscaled_delta_ticks_) * double{scale});
+  delta_ticks_ =
+      scale == 1.0f ? unscaled_delta_ticks_ : to_ticks(to_seconds(unscaled_delta_ticks_) * double{scale});
   unscaled_ticks_ += unscaled_delta_ticks_;
   ticks_ += delta_ticks_;
   fixed_debt_ += delta_ticks_;
