@@ -78,8 +78,7 @@ int report(const fs::path& journal, const std::optional<fs::path>& page, std::os
     write_report_text(figures, journal.string(), out);
     return 0;
   }
-  if (const std::string problem =
-          replace_file(*page, report_html(figures, journal.string(), lines.skipped));
+  if (const std::string problem = replace_file(*page, report_html(figures, journal.string(), lines.skipped));
       !problem.empty()) {
     err << kPrefix << problem << '\n';
     return 1;

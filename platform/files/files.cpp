@@ -131,10 +131,9 @@ FileHandle open_for_writing(const fs::path& file, std::string& trouble) {
   // until the file is known to be regular, so a device is never truncated.
   const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) {
-    trouble = errno == ELOOP ? kind_trouble(file, fs::file_type::symlink)
-              : errno == ENXIO
-                  ? kind_trouble(file, fs::file_type::fifo)
-                  : "cannot write " + file.string() + " (" + system_error_text(errno) + ")";
+    trouble = errno == ELOOP   ? kind_trouble(file, fs::file_type::symlink)
+              : errno == ENXIO ? kind_trouble(file, fs::file_type::fifo)
+                               : "cannot write " + file.string() + " (" + system_error_text(errno) + ")";
     return nullptr;
   }
   const auto give_up = [&](std::string why) {

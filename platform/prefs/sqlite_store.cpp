@@ -210,6 +210,47 @@ Row decode(sqlite3_stmt* row, int first) {
   return damaged_row(fmt::format("holds a value of type {} under kind {}", type_name(type), kind_text));
 }
 
+// A value of one kind read as another, where nothing is lost on the way: a whole float within an int's
+// range as that int, an int a float holds exactly as that float. Text never stands for a number.
+std::optional<PrefStore::Value> exactly_as(const PrefStore::Value& value, PrefStore::Kind kind) {
+  using Kind = PrefStore::Kind;
+  if (const auto* real = std::get_if<float>(&value); real && kind == Kind::Int) {
+    // 2^31 is a float exactly; everything below it and whole fits.
+    constexpr float kTwoTo31 = 2147483648.0f;
+    if (std::isfinite(*real) && std::trunc(*real) == *real && *real >= -kTwoTo31 && *real < kTwoTo31)
+      return PrefStore::Value(static_cast<std::int32_t>(*real));
+  } else if (const auto* number = std::get_if<std::int32_t>(&value); number && kind == Kind::Float) {
+    const auto as_float = static_cast<float>(*number);
+    if (static_cast<std::int64_t>(as_float) == *number) return PrefStore::Value(as_float);
+  }
+  return std::nullopt;
+}
+
+// A stored value as a message shows it.
+std::string shown(const PrefStore::Value& value) {
+  if (const auto* number = std::get_if<std::int32_t>(&value)) return std::to_string(*number);
+  if (const auto* real = std::get_if<float>(&value)) return fmt::format("{}", *real);
+  return fmt::format("\"{}\"", std::get<std::string>(value));
+}
+
+// The store as last committed, copied whole through a connection of its own (so a group in progress on
+// ours is not in the copy) to a new file at `target`.
+void copy_store(const std::string& location, const std::string& target) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(location.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const Handle from(raw);
+  check(raw, rc);
+  check(raw, sqlite3_busy_timeout(raw, kBusyTimeoutMs));
+  rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const Handle to(raw);
+  check(raw, rc);
+  sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+  if (backup == nullptr) fail(to.get(), sqlite3_errcode(to.get()));
+  rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) throw StoreFault(false, sqlite3_errstr(rc));
+}
+
 // What a SQLite file at our path turned out to be.
 enum class Found {
   Nothing,       // no tables at all: a new file, or one with nothing in it to lose
@@ -371,14 +412,14 @@ std::optional<std::pair<fs::path, std::string>> foreign_companion(const fs::path
 
 // Only the companion goes: the store beside it is checked as ever once SQLite can open it.
 void move_companion_aside(const fs::path& file, const fs::path& companion, const std::string& why) {
-  const std::string target =
-      damaged_name(file) + companion.string().substr(file.string().size());
+  const std::string target = damaged_name(file) + companion.string().substr(file.string().size());
   std::error_code error;
   fs::rename(companion, target, error);
   if (error) {
-    throw PrefsError(fmt::format("preference store {} cannot be opened: {} beside it ({}) could not be "
-                                 "moved aside to {}: {}",
-                                 file.string(), companion.string(), why, target, error.message()));
+    throw PrefsError(
+        fmt::format("preference store {} cannot be opened: {} beside it ({}) could not be "
+                    "moved aside to {}: {}",
+                    file.string(), companion.string(), why, target, error.message()));
   }
   log::warning(fmt::format("preference store {}: {} beside it could not be used ({}); moved it to {}",
                            file.string(), companion.string(), why, target));
@@ -666,6 +707,8 @@ void PrefStore::start_over(const std::string& reason) {
   // Let go of the damaged file first; the stand-in also keeps this store usable should no fresh file be
   // possible and PrefsError leave here.
   db_ = Db::create(":memory:");
+  // The rows it could not read went aside with the file.
+  unread_.clear();
   if (file_.empty()) {
     log::warning(
         fmt::format("in-memory preference store could not be read ({}); started a fresh one", reason));
@@ -684,10 +727,42 @@ std::optional<PrefStore::Value> PrefStore::read(std::string_view key, Kind kind)
         fmt::format("preference store {} has a damaged row: key \"{}\" {}; read as {}, it gave the "
                     "fallback",
                     where(), key, row->problem, kind_name(kind)));
+    unread_.emplace(key);
     return std::nullopt;
   }
-  if (row->kind != kind) return std::nullopt;
+  if (row->kind != kind) {
+    if (auto converted = exactly_as(row->value, kind)) return converted;
+    log::warning(
+        fmt::format("preference store {} holds key \"{}\" as {} {}, which gives no {}; it gave the "
+                    "fallback",
+                    where(), key, kind_name(row->kind), shown(row->value), kind_name(kind)));
+    unread_.emplace(key);
+    return std::nullopt;
+  }
   return std::move(row->value);
+}
+
+void PrefStore::keep_unread(std::string_view key) {
+  const auto found = unread_.find(key);
+  if (found == unread_.end()) return;
+  if (!file_.empty() && !kept_copy_) {
+    const std::string target = damaged_name(file_);
+    try {
+      copy_store(file_.string(), target);
+    } catch (const StoreFault& fault) {
+      std::error_code ignored;
+      fs::remove(target, ignored);
+      throw StoreFault(false, fmt::format("the row it could not read is kept until a copy of the store can "
+                                          "be made at {}: {}",
+                                          target, fault.what()));
+    }
+    kept_copy_ = target;
+    log::warning(
+        fmt::format("preference store {}: copied it to {} before writing over key \"{}\", which "
+                    "it could not read",
+                    where(), target, key));
+  }
+  unread_.erase(found);
 }
 
 void PrefStore::write(std::string_view key, const Value& value) {
@@ -696,13 +771,17 @@ void PrefStore::write(std::string_view key, const Value& value) {
     // After the first failure the group is lost; the rest need not reach the disk to be rolled back.
     if (group_->fault) return;
     try {
+      keep_unread(key);
       db_->write(key, value);
     } catch (const StoreFault& fault) {
       group_->fail(fault, call_name("write", key));
     }
     return;
   }
-  guarded("write", key, [&](Db& db) { db.write(key, value); });
+  guarded("write", key, [&](Db& db) {
+    if (!read_only_) keep_unread(key);
+    db.write(key, value);
+  });
 }
 
 void PrefStore::write_together(const std::function<void()>& writes) {

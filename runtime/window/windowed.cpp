@@ -188,7 +188,8 @@ std::string write_png(const std::filesystem::path& path, int width, int height) 
   // Made in memory and put in place whole, so a picture never lands through a link or in a device.
   std::string png;
   const auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
   };
   if (!stbi_write_png_to_func(append, &png, width, height, 3, pixels.data(), width * 3))
     return "screenshot: cannot encode " + path.string();

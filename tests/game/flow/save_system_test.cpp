@@ -111,8 +111,8 @@ TEST(SaveSystem, ALinkOrFifoAtThePathIsLoggedAndKept) {
          write(elsewhere / "notes.txt", "the player's notes");
          fs::create_symlink(elsewhere / "notes.txt", file);
        }},
-      {"a link to nothing", [](const fs::path& file,
-                               const fs::path& elsewhere) { fs::create_symlink(elsewhere / "new", file); }},
+      {"a link to nothing",
+       [](const fs::path& file, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "new", file); }},
       {"a FIFO", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
   };
   for (const auto& c : cases) {
