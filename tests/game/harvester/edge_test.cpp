@@ -46,8 +46,9 @@ const Approach kApproaches[] = {
 };
 
 // World units a second before the stick's doubling: the first harvester's own (6), and far past the
-// fastest harvester with every speed upgrade (13).
-const float kSpeeds[] = {6.0f, 30.0f};
+// fastest harvester with every speed upgrade (13): the most any harvester may have, an authored start of
+// 20 with every upgrade, beyond which a stored speed gives way to the authored one.
+const float kSpeeds[] = {6.0f, 25.0f};
 
 // The frame's eight corners in the world.
 std::vector<Vec3> frame_corners(const Transform& harvester) {
