@@ -9,7 +9,8 @@ namespace fh::app {
 
 /// Reads the journal at `journal` and writes its figures (funnel.h): as aligned text to `out`, or, given
 /// `page`, as one HTML page at that path, written whole or not at all (a temporary file beside it, then
-/// renamed over it). Only reads the journal: nothing is created or changed beside it.
+/// renamed over it); only a regular file is replaced, and a link, device or FIFO at `page` is refused and
+/// left as it is. Only reads the journal: nothing is created or changed beside it.
 /// Each line that is not the game's (torn, not JSON, of another shape, a repeat) goes to `err` as
 /// "file:line: reason" and is left out; the report still gives 0, since a run that stopped mid-line is
 /// part of a journal's life. Gives 1, with one line on `err`, when there is no journal to read, it cannot

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "runtime/headless.h"
@@ -184,8 +185,15 @@ class FrameBeat {
 // The error, or empty once written.
 std::string write_png(const std::filesystem::path& path, int width, int height) {
   const std::vector<std::uint8_t> pixels = read_back_buffer(width, height);
-  if (!stbi_write_png(path.string().c_str(), width, height, 3, pixels.data(), width * 3))
-    return "screenshot: cannot write " + path.string();
+  // Made in memory and put in place whole, so a picture never lands through a link or in a device.
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 3, pixels.data(), width * 3))
+    return "screenshot: cannot encode " + path.string();
+  if (const std::string trouble = replace_file(path, png); !trouble.empty()) return "screenshot: " + trouble;
   log::info("screenshot " + path.string() + " (" + std::to_string(width) + "x" + std::to_string(height) +
             ")");
   return {};

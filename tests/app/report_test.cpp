@@ -4,11 +4,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -261,6 +264,51 @@ TEST(ReportCommand, RefusesWhatItCannotDoNamingWhy) {
   const auto run = run_fieldhop({"report", "--data-dir", dir.arg("odd")});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, HasSubstr("is not a file"));
+}
+
+// The page replaces only a page: a link (wherever it points), a FIFO or a device at --out stays what it
+// was, and the refusal names it.
+TEST(ReportCommand, LeavesAnythingButARegularFileAtTheOutPathAsItIs) {
+  TempDir dir;
+  const fs::path data = folder_with_fixture(dir);
+  const fs::path outside = dir.path() / "outside";
+  fs::create_directories(outside);
+  test::write_bytes(outside / "notes.txt", "the player's notes");
+  struct Case {
+    const char* label;
+    std::function<bool(const fs::path&)> make;  // false when this machine cannot make one
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file",
+       [&](const fs::path& page) {
+         fs::create_symlink(outside / "notes.txt", page);
+         return true;
+       },
+       "is a symbolic link"},
+      {"a link to nothing",
+       [&](const fs::path& page) {
+         fs::create_symlink(outside / "new.html", page);
+         return true;
+       },
+       "is a symbolic link"},
+      {"a FIFO", [](const fs::path& page) { return ::mkfifo(page.c_str(), 0644) == 0; }, "is a FIFO"},
+      {"a device",
+       [](const fs::path& page) { return ::mknod(page.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "is a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path page = dir.path() / (std::string(c.label) + ".html");
+    if (!c.make(page)) continue;
+    const fs::file_type type = fs::symlink_status(page).type();
+    const auto run = run_fieldhop({"report", "--data-dir", data.string(), "--out", page.string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr(page.string() + " " + c.words));
+    EXPECT_EQ(fs::symlink_status(page).type(), type);
+  }
+  EXPECT_EQ(read_bytes(outside / "notes.txt"), "the player's notes");
+  EXPECT_FALSE(fs::exists(outside / "new.html"));
 }
 
 TEST(ReportCommand, HelpNamesItAndItsFlags) {

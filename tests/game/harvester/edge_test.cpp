@@ -48,12 +48,13 @@ const Approach kApproaches[] = {
 
 struct Build {
   // World units a second before the stick's doubling: the first harvester's own (6), and far past the
-  // fastest harvester with every speed upgrade (13).
+  // fastest harvester with every speed upgrade (13): the most any harvester may have, an authored start of
+  // 20 with every upgrade, beyond which a stored speed gives way to the authored one.
   float speed;
   // The spike's width: its own, and with all ten spike upgrades.
   float spike;
 };
-const Build kBuilds[] = {{6.0f, 1.0f}, {30.0f, 1.1f}};
+const Build kBuilds[] = {{6.0f, 1.0f}, {25.0f, 1.1f}};
 
 // The frame's eight corners in the world, and those of the header's parts (unit models, sized by their
 // scale).
