@@ -91,6 +91,14 @@ class Funnel::Tally {
   std::unordered_map<std::string, SessionRead> read_;
   std::optional<Play> play_;
   std::vector<SessionFigures> sessions_;
+  // Per session told, in the same order: the level its first start named, and the play it ended in.
+  struct Ends {
+    std::optional<int> first_start;
+    std::optional<Play> last_play;
+  };
+  std::vector<Ends> ends_;
+  void untold_completions();
+  std::vector<std::string> untold_;
   std::map<int, LevelFigures> levels_;
   std::array<AdFigures, kAdKinds> ads_{AdFigures{AdKind::Interstitial}, AdFigures{AdKind::Rewarded}};
   PurchaseFigures speed_{"speed upgrade"}, spike_{"spike upgrade"};
@@ -138,7 +146,9 @@ void Funnel::Tally::session(SessionRead& read) {
   std::sort(read.plays.begin(), read.plays.end(),
             [](const PlayEvent& a, const PlayEvent& b) { return a.sequence < b.sequence; });
   play_.reset();
+  Ends ends;
   for (const PlayEvent& line : read.plays) {
+    if (line.kind == PlayEvent::Start && !ends.first_start) ends.first_start = line.level;
     if (line.kind == PlayEvent::Start) {
       level_start(line, session);
     } else if (line.kind == PlayEvent::Complete) {
@@ -150,7 +160,27 @@ void Funnel::Tally::session(SessionRead& read) {
       ++sales_unmatched_;
     }
   }
+  ends.last_play = play_;
+  ends_.push_back(ends);
   sessions_.push_back(std::move(session));
+}
+
+// A completion is journalled just after its checkpoint is saved, so a run killed in that instant keeps
+// the completed level in its profile but leaves no line of it. The next run that starts a level tells:
+// it starts at the one after. Such a completion is counted, without a time or an attempt, and named in
+// the notes.
+void Funnel::Tally::untold_completions() {
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    const std::optional<Play>& play = ends_[i].last_play;
+    if (!play || play->completed) continue;
+    std::size_t next = i + 1;
+    while (next < ends_.size() && !ends_[next].first_start) ++next;
+    if (next == ends_.size() || *ends_[next].first_start != play->level + 1) continue;
+    ++level(play->level).completed;
+    ++sessions_[i].levels_completed;
+    untold_.push_back("level " + std::to_string(play->level) + " in session " +
+                      short_session(sessions_[i].id));
+  }
 }
 
 void Funnel::Tally::level_start(const PlayEvent& line, SessionFigures& session) {
@@ -233,6 +263,7 @@ Figures Funnel::Tally::figures(const Journal& journal) {
     return a->started != b->started ? a->started < b->started : a->id < b->id;
   });
   for (SessionRead* read : sessions) session(*read);
+  untold_completions();
 
   Figures f;
   f.lines_read = journal.lines;
@@ -262,6 +293,13 @@ Figures Funnel::Tally::figures(const Journal& journal) {
                     std::to_string(completions_unmatched_) +
                     ". They count as completed, but their time is "
                     "not known.");
+  if (!untold_.empty()) {
+    std::string levels;
+    for (const std::string& level : untold_) levels += (levels.empty() ? "" : ", ") + level;
+    notes.push_back("Completions no line tells, counted because the next run started at the level after: " +
+                    std::to_string(untold_.size()) + " (" + levels +
+                    "). A run killed just after saving a completion, before journalling it, leaves one.");
+  }
   if (sales_unmatched_ > 0)
     notes.push_back(
         "Sales naming a level that was not being played at the time: " + std::to_string(sales_unmatched_) +

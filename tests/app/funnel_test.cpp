@@ -393,6 +393,59 @@ TEST(Funnel, AHandMadeJournalAddsUpToItsKnownAnswers) {
   EXPECT_FALSE(noted("Completions with no start"));
 }
 
+// A run killed in the instant between saving a completion and journalling it leaves the completed level
+// in the profile with no line of it; the next run that starts a level starts at the one after, and the
+// report counts the completion from then on, once. Runs that go on from the same level, or begin anew at
+// level 1, tell of no such completion.
+TEST(Funnel, ACompletionAKillKeptFromTheJournalIsCountedFromTheNextRunOn) {
+  const auto line = [](char session, const std::string& started, int sequence, const std::string& event,
+                       const std::string& args) {
+    Line l;
+    l.session = std::string(32, session);
+    l.wall_time = "\"" + started + "\"";
+    l.sequence = std::to_string(sequence);
+    l.event = "\"" + event + "\"";
+    l.args = args;
+    return l.text() + "\n";
+  };
+  const auto start = [](int level) { return R"({"attempt":1,"level":)" + std::to_string(level) + "}"; };
+  const std::string killed = line('a', "2026-12-23T10:00:00.000Z", 1, "level_start", start(3));
+  struct Case {
+    const char* label;
+    std::string after;  // the runs after the killed one
+    int completed;      // level 3's
+  };
+  const std::vector<Case> cases = {
+      {"the next run starts at the level after",
+       line('b', "2026-12-23T11:00:00.000Z", 1, "level_start", start(4)), 1},
+      {"a run that starts no level comes between",
+       line('b', "2026-12-23T11:00:00.000Z", 1, "game_start", "{}") +
+           line('c', "2026-12-23T12:00:00.000Z", 1, "level_start", start(4)),
+       1},
+      {"the next run plays the level again",
+       line('b', "2026-12-23T11:00:00.000Z", 1, "level_start", start(3)), 0},
+      {"the next run begins anew", line('b', "2026-12-23T11:00:00.000Z", 1, "level_start", start(1)), 0},
+      {"no run after it", "", 0},
+      {"a run that started earlier is not after it",
+       line('b', "2026-12-23T09:00:00.000Z", 1, "level_start", start(4)), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const app::Figures f = figures_of(killed + c.after);
+    const auto level3 =
+        std::find_if(f.levels.begin(), f.levels.end(), [](const auto& l) { return l.level == 3; });
+    ASSERT_NE(level3, f.levels.end());
+    EXPECT_EQ(level3->completed, c.completed);
+    EXPECT_TRUE(level3->times.empty()) << "its time is not known";
+    const bool noted = std::any_of(f.notes.begin(), f.notes.end(), [](const std::string& note) {
+      return note.find(
+                 "Completions no line tells, counted because the next run started at the level after: 1 "
+                 "(level 3 in session aaaaaaaa)") != std::string::npos;
+    });
+    EXPECT_EQ(noted, c.completed == 1);
+  }
+}
+
 // Small journals for the cases the fixture does not meet.
 TEST(Funnel, EdgesOfAPlay) {
   const auto line = [](int sequence, double time, const std::string& event, const std::string& args,

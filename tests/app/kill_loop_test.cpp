@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -214,7 +215,7 @@ int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& jo
       << "only " << testing::PrintToString(present) << " of the profile is stored";
 
   const std::vector<Completion> done = completions(journal);
-  const int last = done.empty() ? 0 : done.back().level;
+  const int last = std::max(done.empty() ? 0 : done.back().level, untold.empty() ? 0 : *untold.rbegin());
   const int stored = stored_int(store, "levelIndex", 0);
   EXPECT_GE(stored, before) << "the stored level went back";
   // The kill came after the completing sale began and before its line: the checkpoint was committed.
@@ -224,7 +225,8 @@ int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& jo
     untold.insert(stored);
   } else {
     EXPECT_EQ(stored, last) << "levelIndex " << stored << ", but the journal's last completion is of level "
-                            << last;
+                            << last
+                            << "; the killed run's last line: " << (run.empty() ? "none" : run.back().dump());
   }
 
   // A level's attempt count goes into the store in the same checkpoint as the next level.
@@ -243,9 +245,9 @@ int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& jo
 }
 
 // The report of the journal counts each level the profile completed once, and no other: one
-// completion, one line, whatever runs were killed and played again (but the levels whose line the
-// kill took, `untold`).
-void expect_the_report_agrees(const fs::path& journal, int stored, const std::set<int>& untold) {
+// completion, one line, whatever runs were killed and played again. A completion whose line a kill took
+// counts from the next run that starts a level on; until then, it is `uncounted`.
+void expect_the_report_agrees(const fs::path& journal, int stored, std::optional<int> uncounted) {
   std::ifstream in(journal, std::ios::binary);
   app::Journal read;
   const app::Figures figures = app::work_out_figures(in, read);
@@ -254,7 +256,7 @@ void expect_the_report_agrees(const fs::path& journal, int stored, const std::se
     if (level.completed > 0) completed[level.level] = level.completed;
   std::map<int, int> expected;
   for (int level = 1; level <= stored; ++level)
-    if (!untold.contains(level)) expected[level] = 1;
+    if (level != uncounted) expected[level] = 1;
   EXPECT_EQ(completed, expected) << "the report's completions per level, against the stored level " << stored;
 }
 
@@ -269,6 +271,7 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   const fs::path journal = data_dir / "analytics.jsonl";
   int level_index = 0;   // as the last look found it: where the next run must start
   std::set<int> untold;  // levels whose completion a kill took from the journal, after their checkpoint
+  std::optional<int> uncounted;  // the last of them, while no run has started a level since
   int runs = 0;
   const auto started = Clock::now();
   while (runs < kMinRuns || (Clock::now() - started < kBudget && runs < kMaxRuns)) {
@@ -300,9 +303,14 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
     if (fs::exists(data_dir / "prefs.sqlite3")) {
       ASSERT_EQ(store.integrity, "ok");
     }
-    level_index = expect_last_checkpoint_whole(store, journal_from(journal), journal_from(journal, offset),
-                                               level_index, untold);
-    expect_the_report_agrees(journal, level_index, untold);
+    const std::vector<Json> added = journal_from(journal, offset);
+    if (std::any_of(added.begin(), added.end(),
+                    [](const Json& line) { return line["event"] == "level_start"; }))
+      uncounted.reset();
+    const std::size_t untold_before = untold.size();
+    level_index = expect_last_checkpoint_whole(store, journal_from(journal), added, level_index, untold);
+    if (untold.size() > untold_before) uncounted = *untold.rbegin();
+    expect_the_report_agrees(journal, level_index, uncounted);
   }
   EXPECT_GT(level_index, 0) << "no run of " << runs << " lived to a checkpoint: the kills tested nothing";
 
@@ -313,7 +321,7 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   const Store store = look_at_copy(data_dir, dir.path() / "look");
   EXPECT_EQ(store.integrity, "ok");
   EXPECT_EQ(stored_int(store, "levelIndex", 0), level_index + 1);
-  expect_the_report_agrees(journal, level_index + 1, untold);
+  expect_the_report_agrees(journal, level_index + 1, std::nullopt);
 }
 
 }  // namespace
