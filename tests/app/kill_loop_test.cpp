@@ -289,10 +289,12 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
 
     // The launch recovered what the kill before it left, never finding the store damaged, and played on
     // from the level our own look found stored.
-    for (const auto& entry : fs::directory_iterator(data_dir))
-      ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
-          << "a kill left the store looking damaged: " << entry.path() << "\n"
-          << run.err;
+    // A run killed before it made its data folder leaves none.
+    if (fs::exists(data_dir))
+      for (const auto& entry : fs::directory_iterator(data_dir))
+        ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
+            << "a kill left the store looking damaged: " << entry.path() << "\n"
+            << run.err;
     for (const Json& line : journal_from(journal, offset))
       if (line["event"] == "level_start") {
         EXPECT_EQ(line["args"]["level"], level_index + 1) << "the run did not start from the stored level";
