@@ -5,13 +5,13 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "app/line_reader.h"
 #include "app/report_format.h"
 
 namespace fh::app {
@@ -188,61 +188,6 @@ std::variant<JournalEntry, std::string> parse_journal_line(std::string_view text
 
 namespace {
 
-// The input cut into lines, each held only up to the longest a line may be: past that only its length
-// is counted on the way to its end.
-class Lines {
- public:
-  Lines(std::istream& in, std::size_t longest) : in_(in), longest_(longest), buffer_(64 * 1024) {}
-
-  struct Line {
-    std::string text;  // empty when too long
-    std::size_t length = 0;
-    bool too_long = false;
-    bool unfinished = false;  // the input ended in it, with no newline after it
-  };
-
-  // The next line into `line`; false at the end of the input.
-  bool next(Line& line) {
-    line.text.clear();
-    line.length = 0;
-    line.too_long = false;
-    line.unfinished = false;
-    bool any = false;
-    for (;;) {
-      if (at_ == end_) {
-        in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        at_ = 0;
-        end_ = static_cast<std::size_t>(in_.gcount());
-        if (end_ == 0) {
-          line.unfinished = any;
-          return any;
-        }
-      }
-      any = true;
-      const char* from = buffer_.data() + at_;
-      const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_ - at_));
-      const std::size_t taken = newline ? static_cast<std::size_t>(newline - from) : end_ - at_;
-      line.length += taken;
-      if (!line.too_long && line.length > longest_) {
-        line.too_long = true;
-        line.text.clear();
-      }
-      if (!line.too_long) line.text.append(from, taken);
-      at_ += taken;
-      if (newline) {
-        ++at_;
-        return true;
-      }
-    }
-  }
-
- private:
-  std::istream& in_;
-  std::size_t longest_;
-  std::vector<char> buffer_;
-  std::size_t at_ = 0, end_ = 0;
-};
-
 // The sequence numbers read of one session, as runs that went on line after line; a file the game
 // wrote holds one run per session (more where two runs shared a data dir), so this stays small however
 // long the journal is.
@@ -308,8 +253,8 @@ Journal read_journal(std::istream& in, const std::function<void(JournalEntry&&)>
   Journal journal;
   Skips skips(journal);
   std::unordered_map<std::string, SequencesSeen> seen;
-  Lines lines(in, longest_line);
-  Lines::Line line;
+  LineReader lines(in, longest_line);
+  LineReader::Line line;
   while (lines.next(line)) {
     const std::size_t number = ++journal.lines;
     if (line.too_long) {
