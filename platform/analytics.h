@@ -37,8 +37,9 @@ struct AnalyticsRecord {
 /// (keep_records), as tests ask, since a long run would otherwise hold every line it ever wrote. With an
 /// empty data dir there is no file and the records are kept in memory, always: they are the only copy.
 /// A file that cannot be opened or written is reported once as an error, and from then on the records
-/// are kept in memory only. Memory keeps at most kMostRecords records: past that the oldest half goes,
-/// the first drop is logged as a warning and the session's end logs how many went (dropped()).
+/// are kept in memory only. Memory keeps at most kMostRecords records: past that the oldest half goes
+/// (dropped()); when some of them were written to no file, the first such drop is logged as a warning,
+/// and the session's end logs how many records went unwritten.
 /// An existing file is never truncated: every run appends its own session.
 ///
 /// The log writes only to a plain file of its own inside the data dir. Anything else at the journal's
@@ -99,6 +100,9 @@ class AnalyticsLog {
   bool keep_records_ = false;
   std::vector<AnalyticsRecord> records_;
   std::uint64_t dropped_ = 0;
+  // Of those, the ones no file holds either; and the first sequence number written to no file.
+  std::uint64_t lost_ = 0;
+  std::uint64_t unwritten_from_ = UINT64_MAX;
   std::uint64_t sequence_ = 0;
   // A handful of kinds per run, so a list searched in order beats a map.
   std::vector<EventCount> counts_;

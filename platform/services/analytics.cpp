@@ -60,7 +60,8 @@ std::string foreign_kind(const fs::path& file, const struct stat& status) {
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
   if (!S_ISREG(status.st_mode)) return "not a plain file";
   // Appending to one name of a file with others would write where those others are.
-  if (status.st_nlink > 1) return "a file with " + std::to_string(status.st_nlink - 1) + " other names";
+  if (status.st_nlink == 2) return "a file with another name";
+  if (status.st_nlink > 2) return "a file with " + std::to_string(status.st_nlink - 1) + " other names";
   return {};
 }
 
@@ -107,11 +108,11 @@ AnalyticsLog::AnalyticsLog(World& world) : world_(world), session_(new_session_i
 
 AnalyticsLog::~AnalyticsLog() {
   if (out_ >= 0) ::close(out_);
-  if (dropped_ > 0)
+  if (lost_ > 0)
     log::warning(
         fmt::format("analytics: {} of this session's {} records were written nowhere: the journal "
-                    "had no file, and memory keeps only the latest {}",
-                    dropped_, sequence_, kMostRecords));
+                    "had no file for them, and memory keeps only the latest {}",
+                    lost_, sequence_, kMostRecords));
 }
 
 void AnalyticsLog::open(const fs::path& data_dir) {
@@ -172,13 +173,17 @@ void AnalyticsLog::keep(AnalyticsRecord record) {
   if (records_.size() >= kMostRecords) {
     // The oldest half at once, so that a long run pays for the move once per so many records.
     const std::size_t gone = kMostRecords / 2;
-    if (dropped_ == 0)
+    // Records made while the journal had a file are there too; the others memory held alone.
+    std::uint64_t unwritten = 0;
+    for (std::size_t i = 0; i < gone; ++i) unwritten += records_[i].sequence >= unwritten_from_;
+    if (unwritten > 0 && lost_ == 0)
       log::warning(
-          fmt::format("analytics: memory keeps only the latest {} records; dropping this "
-                      "session's records {} to {}, and more as more come",
-                      kMostRecords, records_.front().sequence, records_[gone - 1].sequence));
+          fmt::format("analytics: memory keeps only the latest {} records; letting go of this "
+                      "session's records up to {}, which no file holds, and more as more come",
+                      kMostRecords, records_[gone - 1].sequence));
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(gone));
     dropped_ += gone;
+    lost_ += unwritten;
   }
   records_.push_back(std::move(record));
 }
@@ -211,6 +216,7 @@ void AnalyticsLog::write(std::string_view service, std::string_view event, std::
     append(json_text(line) + '\n');
   }
   // Without a file (never opened, or lost just now) memory holds the only copy.
+  if (out_ < 0 && unwritten_from_ > record.sequence) unwritten_from_ = record.sequence;
   if (keep_records_ || out_ < 0) keep(std::move(record));
 }
 

@@ -247,7 +247,7 @@ TEST_F(AnalyticsFile, AForeignThingAtTheJournalsPathIsMovedAsideNeverWrittenThro
          std::ofstream(journal / "inside", std::ios::binary) << bystander;
        },
        [&](const fs::path& moved) { EXPECT_EQ(read_text(moved / "inside"), bystander); }},
-      {"a hard link to a file outside", "a file with 1 other names",
+      {"a hard link to a file outside", "a file with another name",
        [&](const fs::path& journal) {
          std::ofstream(outside / "shared", std::ios::binary) << bystander;
          fs::create_hard_link(outside / "shared", journal);
@@ -383,6 +383,21 @@ TEST_F(AnalyticsFile, MemoryHoldsABoundedBacklogAndSaysWhatWentWithoutAFile) {
   }
   EXPECT_EQ(warnings, 2) << "one when dropping begins, one at the end, not one per drop";
   EXPECT_TRUE(told_at_the_end);
+
+  // Records asked for beside a file are bounded the same way, but the file holds them all: nothing to
+  // warn of.
+  log::Capture quiet;
+  {
+    World world = world_on(dir_ / "data");
+    AnalyticsLog& log = world.service<AnalyticsLog>();
+    log.keep_records(true);
+    for (std::uint64_t i = 1; i <= kCalls; ++i) world.service<GameAnalytics>().design_event("Call");
+    EXPECT_LE(log.records().size(), kMost);
+    EXPECT_GT(log.dropped(), 0u);
+  }
+  EXPECT_EQ(journal_lines(dir_ / "data" / "analytics.jsonl").size(), kCalls);
+  for (const log::Capture::Line& line : quiet.lines())
+    EXPECT_NE(line.level, log::Level::Warning) << line.text;
 }
 
 TEST_F(AnalyticsFile, NamesOfAnyTextAreWrittenAsValidJson) {
