@@ -246,8 +246,8 @@ int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& jo
 
 // The report of the journal counts each level the profile completed once, and no other: one
 // completion, one line, whatever runs were killed and played again. A completion whose line a kill took
-// counts from the next run that starts a level on; until then, it is `uncounted`.
-void expect_the_report_agrees(const fs::path& journal, int stored, std::optional<int> uncounted) {
+// counts from the next run that starts a level on; until then, it is `uncounted` (0 for none).
+void expect_the_report_agrees(const fs::path& journal, int stored, int uncounted) {
   std::ifstream in(journal, std::ios::binary);
   app::Journal read;
   const app::Figures figures = app::work_out_figures(in, read);
@@ -271,7 +271,7 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   const fs::path journal = data_dir / "analytics.jsonl";
   int level_index = 0;   // as the last look found it: where the next run must start
   std::set<int> untold;  // levels whose completion a kill took from the journal, after their checkpoint
-  std::optional<int> uncounted;  // the last of them, while no run has started a level since
+  int uncounted = 0;     // the last of them, while no run has started a level since (0: none)
   int runs = 0;
   const auto started = Clock::now();
   while (runs < kMinRuns || (Clock::now() - started < kBudget && runs < kMaxRuns)) {
@@ -290,11 +290,12 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
     // The launch recovered what the kill before it left, never finding the store damaged, and played on
     // from the level our own look found stored.
     // A run killed before it made its data folder leaves none.
-    if (fs::exists(data_dir))
+    if (fs::exists(data_dir)) {
       for (const auto& entry : fs::directory_iterator(data_dir))
         ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
             << "a kill left the store looking damaged: " << entry.path() << "\n"
             << run.err;
+    }
     for (const Json& line : journal_from(journal, offset))
       if (line["event"] == "level_start") {
         EXPECT_EQ(line["args"]["level"], level_index + 1) << "the run did not start from the stored level";
@@ -308,7 +309,7 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
     const std::vector<Json> added = journal_from(journal, offset);
     if (std::any_of(added.begin(), added.end(),
                     [](const Json& line) { return line["event"] == "level_start"; }))
-      uncounted.reset();
+      uncounted = 0;
     const std::size_t untold_before = untold.size();
     level_index = expect_last_checkpoint_whole(store, journal_from(journal), added, level_index, untold);
     if (untold.size() > untold_before) uncounted = *untold.rbegin();
@@ -323,7 +324,7 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   const Store store = look_at_copy(data_dir, dir.path() / "look");
   EXPECT_EQ(store.integrity, "ok");
   EXPECT_EQ(stored_int(store, "levelIndex", 0), level_index + 1);
-  expect_the_report_agrees(journal, level_index + 1, std::nullopt);
+  expect_the_report_agrees(journal, level_index + 1, 0);
 }
 
 }  // namespace
