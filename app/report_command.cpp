@@ -8,6 +8,7 @@
 
 #include "app/funnel.h"
 #include "app/journal_reader.h"
+#include "app/report_format.h"
 #include "app/report_html.h"
 #include "app/report_text.h"
 #include "platform/files.h"
@@ -65,20 +66,24 @@ int report(const fs::path& journal, const std::optional<fs::path>& page, std::os
     err << kPrefix << "cannot read " << journal.string() << " (" << system_error_text() << ")\n";
     return 1;
   }
-  const Journal lines = read_journal(in);
+  // Read as a stream: neither the journal nor a line past the longest is held whole.
+  Journal read;
+  const Figures figures = work_out_figures(in, read);
   if (in.bad()) {
     err << kPrefix << "cannot read " << journal.string() << " to its end (" << system_error_text() << ")\n";
     return 1;
   }
-  for (const SkippedLine& skipped : lines.skipped)
+  for (const SkippedLine& skipped : read.skipped)
     err << kPrefix << journal.string() << ':' << skipped.line << ": " << skipped.reason << '\n';
+  for (const UnlistedSkips& more : read.unlisted)
+    err << kPrefix << journal.string() << ": " << more.kind << ": and " << thousands(more.lines)
+        << " more like it\n";
 
-  const Figures figures = work_out_figures(lines);
   if (!page) {
     write_report_text(figures, journal.string(), out);
     return 0;
   }
-  if (const std::string problem = replace_file(*page, report_html(figures, journal.string(), lines.skipped));
+  if (const std::string problem = replace_file(*page, report_html(figures, journal.string(), read));
       !problem.empty()) {
     err << kPrefix << problem << '\n';
     return 1;
