@@ -44,8 +44,13 @@ void HarvesterController::RotateWheels(float touchMagnitude) {
   for (const Ref<Transform>& wheel : rotationObjects) wheel->rotate(kWorldRight, degrees, Space::Self);
 }
 
+void HarvesterController::SetCarried(bool state) {
+  carried = state;
+  if (carried) rb->set_kinematic(true);
+}
+
 void HarvesterController::on_fixed_step() {
-  if (!joystick) {
+  if (!joystick || carried) {
     rb->set_kinematic(true);
     return;
   }
