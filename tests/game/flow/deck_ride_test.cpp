@@ -1,7 +1,8 @@
 // The deck's ride to the next field as a player meets it on the real game scene: the level completed,
-// the harvester driven with the stick wherever the player likes, NEXT FIELD pressed on the win screen
-// with no ad to show, and the stick held or let go while the deck rides. The harvester keeps its place
-// beside the deck, lands on the next field or the deck, and drives again once the ride is over.
+// the harvester driven with the stick wherever the player likes (into the upgrade shop's stand too), NEXT
+// FIELD pressed on the win screen with no ad to show, and the stick held or let go, or the shop left, while
+// the deck rides. The harvester keeps its place beside the deck, lands on the next field or the deck, and
+// drives again once the ride is over.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "game/flow/references.h"
 #include "game/flow/ui_manager.h"
 #include "game/harvester/harvester_manager.h"
+#include "game/presentation/gameplay_camera.h"
+#include "game/shop/upgrade_shop.h"
 #include "platform/ads.h"
 #include "platform/joystick.h"
 #include "platform/physics.h"
@@ -137,6 +140,51 @@ TEST(DeckRide, TheHarvesterRidesToTheNextFieldWhereverItStandsAndDrivesAgainAfte
     const Vec3 drove = harvester().position() - landed;
     EXPECT_GT(std::hypot(drove.x, drove.z), 1.0f) << "the stick drives after the ride";
   }
+}
+
+TEST(DeckRide, TheUpgradeShopLeftWhileTheDeckRidesLetsTheHarvesterOutOnTheNextDeck) {
+  auto world = no_ad_world();
+  ASSERT_TRUE(ads_started(*world));
+  Level& level = *LevelManager::Instance()->currentLevel;
+  LevelManager& levels = *LevelManager::Instance();
+  levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+  GameManager::Instance()->LevelCompleted(levels.collectionCount);
+
+  // Into a stand before the win screen, then NEXT FIELD over the shop's screen.
+  ASSERT_TRUE(test::enter_shop(*world, test::upgrade_zone()));
+  ASSERT_TRUE(step_until(
+      *world, [] { return UIManager::Instance()->winCanvas->active_self(); }, 240));
+  const float deckX = level.DECK->transform().position().x;
+  Button* nextField = test::control(*world, "AdsManager.showInstertitial");
+  ASSERT_TRUE(nextField);
+  ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
+  test::step_frames(*world, 60);
+  ASSERT_GT(level.DECK->transform().position().x, deckX + 10.0f) << "riding";
+  ASSERT_LT(level.DECK->transform().position().x, deckX + 90.0f);
+
+  // Back out of the shop halfway over the water.
+  Button* back = test::control(*world, "UpgradeShop.OnClickBackUpgradeShop");
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(test::press_in_frame(*world, {back}));
+  ASSERT_TRUE(step_until(
+      *world, [&] { return !level.DECK->get<BoxCollider>()->enabled(); }, 240));
+  test::wait_for_control(*world);
+  const Vec3 deckEnd = level.DECK->transform().position();
+  ASSERT_FLOAT_EQ(deckEnd.x, deckX + 100.0f);
+
+  const Vec3 landed = harvester().position();
+  const Vec3 out = UpgradeShop::Instance()->upgradeShopOut->local_position();
+  EXPECT_NEAR(landed.x, out.x, 0.01f) << "out of the stand on the deck that arrived";
+  EXPECT_NEAR(landed.z, out.z, 0.01f);
+  EXPECT_NEAR(landed.y, kGroundHeight, 0.01f);
+  EXPECT_GE(landed.x, deckEnd.x - kGroundHalfWidth);
+  EXPECT_LE(landed.x, deckEnd.x + kGroundHalfWidth) << "not left behind over the water";
+  EXPECT_TRUE(GameplayCamera::Instance()->follow) << "the camera follows the harvester again";
+
+  test::drive_until(
+      *world, landed + Vec3(0.0f, 0.0f, 6.0f), [] { return false; }, 30);
+  const Vec3 drove = harvester().position() - landed;
+  EXPECT_GT(std::hypot(drove.x, drove.z), 1.0f) << "the stick drives after the ride";
 }
 
 }  // namespace
