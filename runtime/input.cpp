@@ -28,8 +28,7 @@ bool resumes(const SDL_Event& event) {
 
 }  // namespace
 
-Input::Input(World& world)
-    : world_(world), tap_(world.service<InputTap>()), pointer_(world), second_(world) {
+Input::Input(World& world) : world_(world), tap_(world.service<InputTap>()), pointer_(world), second_(world) {
   second_.set_takes_stick(false);
   world_.add_system(*this, Slot::Input);
 }
