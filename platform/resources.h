@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ class Resources {
   void set_handles(HandleTable& handles) { handles_ = &handles; }
 
   const std::filesystem::path& root() const { return root_; }
+  /// Where `relative` (a path below the root) leads once every link on the way is followed, when that
+  /// is inside the root; nothing when it leads out of it (a file linked to /etc/passwd, a folder linked
+  /// to /) or the root itself is not there. Assets are read only through this.
+  std::optional<std::filesystem::path> inside_root(const std::filesystem::path& relative) const;
 
   /// What a path holds: a template, a data asset, or neither (no such file).
   struct Loaded {
@@ -78,6 +83,7 @@ class Resources {
   std::filesystem::path file_of(std::string_view path) const;
 
   std::filesystem::path root_;
+  std::filesystem::path real_root_;  // the root with its links followed; empty when it is not there
   HandleTable* handles_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
   std::unordered_map<std::string, std::unique_ptr<DataAsset>> data_;

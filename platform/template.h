@@ -48,7 +48,8 @@ class Template {
   };
 
   static Node parse_node(const AssetValue& j, ParseContext& ctx);
-  static bool has_child(const Node& root, const std::string& path);
+  /// The node at a child path below `root` ("" is the root), or null.
+  static const Node* find_node(const Node& root, const std::string& path);
   Object& build(World& world, const Spawn& spawn) const;
   /// The copy of one node and its subtree, inactive; the components that have fields to fill are listed.
   using Filled = std::vector<std::pair<const ComponentSpec*, Component*>>;

@@ -44,8 +44,8 @@ TEST(AssetBytes, ReachesTheLoaderInEveryKind) {
   const EntryCase cases[] = {
       {"a shipped level", '0', "Levels/0.json", "", nullptr},
       {"a level naming a missing child", '0', "",
-       R"({"template": {"name": "L", "components": [{"type": "Level", "fields": {"DECK": "Nowhere"}}]}})",
-       "Levels/Fuzz.json: /template/components/0/fields/DECK: no object at the path 'Nowhere'"},
+       R"({"template": {"name": "L", "components": [{"type": "LookAt", "fields": {"target": "Nowhere"}}]}})",
+       "Levels/Fuzz.json: /template/components/0/fields/target: no object at the path 'Nowhere'"},
       {"a level with a field of the wrong type", '0', "",
        R"({"template": {"name": "L", "components": [{"type": "BoxCollider", "fields": {"size": 1}}]}})",
        "/template/components/0/fields/size: expected an array of 3 numbers"},
