@@ -10,7 +10,8 @@ const Register<GameData> game_data_type("GameData", [](auto& f) {
   f.field("totalLevels", &GameData::totalLevels);
   f.check([](const GameData& data, Resources& resources) -> std::string {
     if (data.totalLevels < 1)
-      return "totalLevels is " + std::to_string(data.totalLevels) + "; a game needs one level template at least";
+      return "totalLevels is " + std::to_string(data.totalLevels) +
+             "; a game needs one level template at least";
     // Every level the game will play must be there now, not found missing when the player reaches it.
     for (int k = 0; k < data.totalLevels; ++k)
       if (const std::string path = "Levels/" + std::to_string(k); !resources.exists(path))

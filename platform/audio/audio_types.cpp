@@ -24,8 +24,9 @@ struct Codec<WavData> {
       const auto wav_file = r.resources().inside_root(path);
       if (!wav_file)
         throw AssetError(file, place,
-                         "the WAV file '" + path + "' leads outside the assets folder through a link; only "
-                         "files inside it are read");
+                         "the WAV file '" + path +
+                             "' leads outside the assets folder through a link; only "
+                             "files inside it are read");
       // The kind of file before opening it: a folder opens like a file and throws on its first read, and
       // a FIFO blocks the open until something writes to it.
       std::error_code unreadable;
