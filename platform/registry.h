@@ -415,7 +415,7 @@ struct Required<Ref<T>> {
   }
   static std::string type_name() {
     const TypeInfo* info = Registry::global().find(std::type_index(typeid(T)));
-    return info ? info->name : "component of the kind this field names";
+    return info ? info->name : "component of the kind this reference names";
   }
 };
 
