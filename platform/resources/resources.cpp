@@ -204,7 +204,8 @@ std::vector<std::string> Resources::check_all() {
   if (root_.empty() || !std::filesystem::is_directory(root_)) return errors;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-    std::filesystem::path relative = std::filesystem::relative(entry.path(), root_);
+    // Named as it lies in the folder: relative() would follow a link and name where it leads.
+    std::filesystem::path relative = entry.path().lexically_relative(root_);
     relative.replace_extension();
     try {
       load(relative.generic_string());

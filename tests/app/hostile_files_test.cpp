@@ -166,6 +166,13 @@ const AssetCase kAssetCases[] = {
      },
      "Sounds/Coin.json",
      "/data/fields/file: the WAV file 'Root/etc/passwd' leads outside the assets folder through a link"},
+    {"LevelLinkedOutOfTheSet",
+     [](const std::filesystem::path& assets) {
+       const auto outside = assets.parent_path() / "Level.json";
+       std::filesystem::copy_file(assets / "Levels" / "2.json", outside);
+       replace_with_link(assets / "Levels" / "2.json", outside);
+     },
+     "Levels/2.json", "/: a link that leads outside the assets folder"},
     {"SoundThatIsAFifo",
      [](const std::filesystem::path& assets) { replace_with_fifo(assets / "Sounds" / "coin.wav"); },
      "Sounds/Coin.json", "/data/fields/file: the WAV file 'Sounds/coin.wav' is not a plain file"},
