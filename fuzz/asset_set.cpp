@@ -11,6 +11,7 @@
 
 #include "app/game_setup.h"
 #include "platform/joystick.h"
+#include "platform/resources.h"
 #include "platform/world.h"
 
 namespace fh::fuzz {
@@ -80,6 +81,16 @@ AssetOutcome AssetSet::load(std::span<const std::uint8_t> input) {
 
   const Restore restore(root_ / path);
   write_file(root_ / path, text.substr(newline + 1));
+  // Most changes break the file they change. Read alone it is refused as the whole set would refuse
+  // it, without reading the other files first, which is most of an input's time.
+  if (constexpr std::string_view kJson = ".json"; path.ends_with(kJson)) {
+    Resources alone(root_);
+    try {
+      alone.load(std::string_view(path).substr(0, path.size() - kJson.size()));
+    } catch (const AssetError& e) {
+      return {true, e.what()};
+    }
+  }
 
   app::GameSetup setup;
   setup.seed = 1;
