@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ref.h"
@@ -87,6 +88,9 @@ class Resources {
   HandleTable* handles_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
   std::unordered_map<std::string, std::unique_ptr<DataAsset>> data_;
+  // The files being read: a required reference loads what it names while its own file is read, so a file
+  // whose reference leads back to it would be read again without end.
+  std::unordered_set<std::string> reading_;
 };
 
 }  // namespace fh

@@ -125,6 +125,14 @@ Resources::Loaded Resources::load(std::string_view path) {
   if (!exists(path)) return {};
 
   const std::filesystem::path file = file_of(path);
+  if (!reading_.insert(key).second)
+    throw AssetError(file.string(), "/",
+                     "read again while it is being read: a reference in it leads back to the file itself");
+  struct Done {
+    std::unordered_set<std::string>& reading;
+    const std::string& key;
+    ~Done() { reading.erase(key); }
+  } done{reading_, key};
   const auto real = inside_root(std::string(path) + ".json");
   if (!real)
     throw AssetError(file.string(), "/",

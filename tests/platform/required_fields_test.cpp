@@ -118,9 +118,12 @@ const RequiredCase kRequired[] = {
     {"NullInAList", with_fields(kAll + R"(, "wheels": ["Arm", null])"),
      "/template/components/0/fields/wheels/1", "expected a path"},
     {"AnObjectWithoutTheComponent", with_fields(kAll + R"(, "bumper": "Arm")"),
-     "/template/components/0/fields/bumper", "the object at the path 'Arm' has no component of the kind this reference names"},
+     "/template/components/0/fields/bumper",
+     "the object at the path 'Arm' has no component of the kind this reference names"},
     {"ADataAssetOfAnotherKind", with_fields(kAll + R"(, "kit": "Other")"),
      "/template/components/0/fields/kit", "'Other' holds no RequiredTestKit"},
+    {"ADataAssetThatIsThisVeryFile", with_fields(kAll + R"(, "kit": "Carts/Cart")"), "/",
+     "read again while it is being read"},
     {"ATemplateOfNull", with_fields(kAll + R"(, "spare": null)"), "/template/components/0/fields/spare",
      "expected a template's path"},
 };
