@@ -24,6 +24,15 @@ class Template {
   const std::string& name() const { return root_.name; }
   bool active() const { return root_.active; }
 
+  /// True when the root object carries a T (or a component of a class derived from it): what a data
+  /// asset's check asks of the templates it names, before any copy is made.
+  template <class T>
+  bool root_holds() const {
+    for (const ComponentSpec& spec : root_.components)
+      if (holds_a<T>(*spec.type)) return true;
+    return false;
+  }
+
   /// Reads the "template" member of an asset file. Throws AssetError.
   static std::shared_ptr<const Template> parse(std::string path, const AssetValue& tree, ParseContext& ctx);
 

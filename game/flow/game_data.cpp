@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "game/flow/level.h"
+#include "platform/template.h"
+
 namespace fh::game {
 
 thread_local Ref<GameData> GameData::data;
@@ -13,10 +16,15 @@ const Register<GameData> game_data_type("GameData", [](auto& f) {
       return "totalLevels is " + std::to_string(data.totalLevels) +
              "; a game needs one level template at least";
     // Every level the game will play must be there now, not found missing when the player reaches it.
-    for (int k = 0; k < data.totalLevels; ++k)
-      if (const std::string path = "Levels/" + std::to_string(k); !resources.exists(path))
+    for (int k = 0; k < data.totalLevels; ++k) {
+      const std::string path = "Levels/" + std::to_string(k);
+      if (!resources.exists(path))
         return "totalLevels is " + std::to_string(data.totalLevels) + ", but there is no level template " +
                path + " (the set holds " + std::to_string(k) + ")";
+      // The level manager reads the level's references from the Level at the copy's root.
+      if (const auto level = resources.load_template(path); !level || !level->root_holds<Level>())
+        return path + " is no level template: its root object carries no Level";
+    }
     return "";
   });
 });
