@@ -36,10 +36,35 @@ std::filesystem::path default_assets_dir() {
   return installed;
 }
 
+namespace {
+
+// True when `file`, its links followed, lies below `real_folder` (a folder with its own links followed).
+bool lies_inside(const std::filesystem::path& file, const std::filesystem::path& real_folder) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(file, error);
+  if (error) return false;
+  const auto [folder_end, file_at] =
+      std::mismatch(real_folder.begin(), real_folder.end(), real.begin(), real.end());
+  return folder_end == real_folder.end() && file_at != real.end();
+}
+
+}  // namespace
+
 std::uint64_t asset_set_hash(const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::filesystem::path real_folder = std::filesystem::canonical(folder, error);
+  if (error)
+    throw std::runtime_error("cannot read the assets folder " + folder.string() + ": " + error.message());
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    // The game reads nothing outside its assets (see Resources::inside_root), and neither does the hash.
+    if (entry.is_symlink() && !lies_inside(entry.path(), real_folder))
+      throw std::runtime_error(
+          "the asset file " + entry.path().string() +
+          " is a link that leads outside the assets folder; only files inside it are read");
+    files.push_back(entry.path().lexically_relative(folder).generic_string());
+  }
   std::sort(files.begin(), files.end());
   Fnv fnv;
   for (const std::string& name : files) {

@@ -1,16 +1,37 @@
 #include "app/game_setup.h"
 
 #include <ostream>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/game_scene.h"
+#include "game/flow/game_data.h"
+#include "game/shop/shop_data.h"
 #include "platform/ads.h"
 #include "platform/app.h"
 #include "platform/social.h"
 #include "platform/world.h"
 
 namespace fh::app {
+namespace {
+
+// The data assets the game reads by their paths and goes through as the kinds they are: a set where one
+// is missing or of another kind is broken like a set with a broken file. Call once every file has loaded.
+std::vector<std::string> misplaced_data(Resources& resources) {
+  std::vector<std::string> errors;
+  const auto expect = [&](const std::string& path, bool held, const std::string& kind) {
+    if (!held)
+      errors.push_back((resources.root() / (path + ".json")).string() + ": /: expected a " + kind +
+                       " data asset, which the game reads from this path");
+  };
+  expect("ScriptableData/GameData", resources.load<game::GameData>("ScriptableData/GameData"), "GameData");
+  expect("ScriptableData/ShopData", resources.load<game::ShopData>("ScriptableData/ShopData"), "ShopData");
+  return errors;
+}
+
+}  // namespace
 
 GameSetup setup_from(const Options& options, std::uint64_t seed) {
   GameSetup setup;
@@ -47,7 +68,9 @@ std::unique_ptr<World> start_world(const GameSetup& setup, const std::filesystem
   config.seed = setup.seed;
   config.data_dir = data_dir;
   auto world = std::make_unique<World>(std::move(config));
-  if (const auto broken = world->resources().check_all(); !broken.empty()) {
+  std::vector<std::string> broken = world->resources().check_all();
+  if (broken.empty()) broken = misplaced_data(world->resources());
+  if (!broken.empty()) {
     for (const std::string& error : broken) err << "fieldhop: broken asset: " << error << '\n';
     return nullptr;
   }

@@ -13,6 +13,7 @@
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/resources/nesting.h"
 
 namespace fh::app {
 namespace {
@@ -24,6 +25,17 @@ constexpr std::string_view kFormat = "fieldhop-replay";
 // lose. The buffer holds a second of the busiest play many times over, and grows for none.
 constexpr std::uint64_t kFlushFrames = 60;
 constexpr std::size_t kBufferBytes = 1 << 16;
+// An hour of the busiest play is a few tens of megabytes; a file past this is no recording of ours, and
+// reading it whole would only run the machine out of memory.
+constexpr std::uintmax_t kMostBytes = std::uintmax_t{1} << 30;
+// How much of a damaged value a message quotes.
+constexpr std::size_t kMostQuoted = 80;
+
+// The start of `text`, enough to find it by, with its length when it goes on.
+std::string excerpt(std::string_view text) {
+  if (text.size() <= kMostQuoted) return std::string(text);
+  return std::string(text.substr(0, kMostQuoted)) + "... (" + std::to_string(text.size()) + " characters)";
+}
 
 // --- Reading ------------------------------------------------------------------------------------------
 
@@ -186,7 +198,7 @@ double rate(const Json& ads, const char* key, double most, const Damaged& damage
 
 PrefStore::Entry entry_from(const Json& row, const Damaged& damaged) {
   if (!row.is_array() || row.size() != 3 || !row[0].is_string() || !row[1].is_string())
-    damaged("a \"profile\" row is not [key, kind, value]: " + row.dump());
+    damaged("a \"profile\" row is not [key, kind, value]: " + excerpt(row.dump()));
   PrefStore::Entry entry;
   entry.key = row[0].get<std::string>();
   const std::string kind = row[1].get<std::string>();
@@ -201,13 +213,17 @@ PrefStore::Entry entry_from(const Json& row, const Damaged& damaged) {
     entry.kind = PrefStore::Kind::Text;
     entry.value = value.get<std::string>();
   } else {
-    damaged("the \"profile\" row " + row.dump() + " holds no value of its kind");
+    damaged("the \"profile\" row " + excerpt(row.dump()) + " holds no value of its kind");
   }
   return entry;
 }
 
 ReplayHeader header_from(std::string_view line, const std::filesystem::path& file, bool cut_short) {
   const Damaged damaged(file, 1);
+  // As deep as an asset file may go, and no deeper: the readers of a tree recurse.
+  if (const auto deep = assets::too_deep(std::string(line)))
+    damaged("the header is nested deeper than " + std::to_string(assets::kMostNesting) +
+            " objects and arrays, at column " + std::to_string(*deep));
   const Json json = Json::parse(line, nullptr, false);
   if (json.is_discarded() || !json.is_object())
     throw ReplayError(file.string() + " is not a fieldhop recording" +
@@ -261,9 +277,28 @@ std::string kind_text(PrefStore::Kind kind) {
 }  // namespace
 
 Replay read_replay(const std::filesystem::path& file) {
+  // The kind of file first: a folder, a FIFO or a device (/dev/zero) is no recording, and reading one
+  // would fail in the library's words, block, or never end.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found)
+    throw ReplayError("cannot read the recording " + file.string() + ": there is no such file");
+  if (status.type() == std::filesystem::file_type::directory)
+    throw ReplayError(file.string() + " is a folder, not a recording");
+  if (status.type() != std::filesystem::file_type::regular)
+    throw ReplayError(file.string() +
+                      " is not a plain file (a FIFO or a device), so it is not read as a recording");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ReplayError("cannot read the recording " + file.string());
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in) throw ReplayError("cannot read the recording " + file.string() + ": " + std::strerror(errno));
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) throw ReplayError("cannot read the recording " + file.string() + ": " + error.message());
+  if (size > kMostBytes)
+    throw ReplayError(file.string() + " is larger than " + std::to_string(kMostBytes >> 20) +
+                      " MB, more than any recording, so it is not read");
+  // What the file held when it was looked at, even if it grows meanwhile.
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.empty()) throw ReplayError(file.string() + " is empty: no recording");
 
   std::vector<std::string_view> lines;

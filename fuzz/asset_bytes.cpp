@@ -69,8 +69,10 @@ class Restore {
 };
 
 // True when some object of the copy carries one of the game's behaviours. Those take their authored
-// references on trust, as the game's rule is; the engine's own components must cope with whatever the
-// loader lets through. (Itanium ABI names: every type in fh::game mangles as "N2fh4game...".)
+// references on trust, as the game's rule is, once the loader has required the ones they go through;
+// they are played where the game plays them, in a whole set (asset_set.h), not in a lone copy without the
+// scene they expect. The engine's own components must cope with whatever the loader lets through.
+// (Itanium ABI names: every type in fh::game mangles as "N2fh4game...".)
 bool has_game_behaviour(const Transform& at) {
   for (const auto& component : at.object().components()) {
     const Component& c = *component;

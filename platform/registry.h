@@ -29,6 +29,8 @@
 
 namespace fh {
 
+struct TypeInfo;
+
 /// What a field needs when it is applied to a fresh copy: the copy's root for child paths, and the
 /// resources for paths of other assets.
 class Resolver {
@@ -65,13 +67,19 @@ class ParseContext {
   }
   [[nodiscard]] Scope at(std::size_t index) { return at(std::to_string(index)); }
 
-  /// A child path that must exist below the template's root; checked when the tree is complete.
+  /// A child path that must exist below the template's root; checked when the tree is complete. With
+  /// `holds`, the object there must also carry a component `holds` accepts (named `wanted` when not).
   void require_child(const std::string& path);
+  void require_child(const std::string& path, std::function<bool(const TypeInfo&)> holds, std::string wanted);
   /// A resource path that must name an existing file; checked now.
   void require_resource(const std::string& path);
+  /// The data asset at a path that require_resource has passed, loaded now (or from the cache).
+  DataAsset* load_resource(const std::string& path);
 
   struct ChildCheck {
     std::string path, place;
+    std::function<bool(const TypeInfo&)> holds;  // empty: any object will do
+    std::string wanted;
   };
   const std::vector<ChildCheck>& child_checks() const { return child_checks_; }
   const std::string& file() const { return file_; }
@@ -88,6 +96,10 @@ class ParseContext {
 template <class T>
 using Apply = std::function<void(T&, const Resolver&)>;
 
+/// What a required field must be beyond being there, for the kinds of references (see Fields::required).
+template <class T>
+struct Required;
+
 /// How a field type is read: Codec<T>::parse checks the JSON and returns what sets a T from it. The
 /// general case is a registered plain record (defined below); numbers, strings, vectors, rotations,
 /// references and arrays have their own.
@@ -97,6 +109,9 @@ struct Codec;
 struct FieldInfo {
   std::string name;
   std::function<std::function<void(void*, const Resolver&)>(const AssetValue&, ParseContext&)> parse;
+  /// A reference the game goes through without looking: a file that leaves it out, sets it to null or
+  /// points it at something that is not what it names is refused as it loads.
+  bool required = false;
 };
 
 struct TypeInfo {
@@ -111,11 +126,29 @@ struct TypeInfo {
   std::function<void*(DataAsset*)> asset_self;
   std::vector<FieldInfo> fields;
   /// For a data asset: what is wrong with a filled instance as a whole, or empty when nothing is.
-  std::function<std::string(const void*)> check;
+  std::function<std::string(const void*, Resources&)> check;
+  /// For a component: throws a null pointer of its type, so that a catch can ask whether it is a T
+  /// (holds_a<T>) without making one.
+  void (*throw_self)() = nullptr;
 
   /// Reads a "fields" object into one function that fills an instance of this type.
   std::function<void(void*, const Resolver&)> parse_fields(const AssetValue& values, ParseContext& ctx) const;
+  /// For a type written without a "fields" object: refuses it when it has required fields.
+  void check_no_fields(ParseContext& ctx) const;
 };
+
+/// True when components of `type` are T's (T itself or a class derived from it).
+template <class T>
+bool holds_a(const TypeInfo& type) {
+  if (!type.throw_self) return false;
+  try {
+    type.throw_self();
+  } catch (T*) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
 
 class Registry {
  public:
@@ -144,12 +177,32 @@ class Fields {
                [member, apply](void* self, const Resolver& r) { apply(static_cast<T*>(self)->*member, r); });
          }});
   }
+  /// A field the game uses without looking (a reference it goes through, a template it copies): it must
+  /// be written, and name what its type says.
+  template <class F, class C>
+  requires std::is_base_of_v<C, T>
+  void required(std::string name, F C::*member) {
+    field(std::move(name), member);
+    FieldInfo& info = info_.fields.back();
+    info.required = true;
+    info.parse = [parse = std::move(info.parse)](const AssetValue& value, ParseContext& ctx) {
+      Required<F>::check(value, ctx);
+      return parse(value, ctx);
+    };
+  }
   /// A data asset's check of its filled fields together: `problem` returns what is wrong, in words for
   /// the author, or empty. A file whose asset fails it is refused like a file with a wrong field.
-  void check(std::function<std::string(const T&)> problem) {
-    info_.check = [problem = std::move(problem)](const void* self) {
-      return problem(*static_cast<const T*>(self));
-    };
+  /// `problem` may also take the resources, to ask whether the files the asset names are there.
+  template <class Problem>
+  void check(Problem problem) {
+    if constexpr (std::is_invocable_v<Problem, const T&, Resources&>)
+      info_.check = [problem = std::move(problem)](const void* self, Resources& resources) -> std::string {
+        return problem(*static_cast<const T*>(self), resources);
+      };
+    else
+      info_.check = [problem = std::move(problem)](const void* self, Resources&) -> std::string {
+        return problem(*static_cast<const T*>(self));
+      };
   }
   TypeInfo& info_;
 };
@@ -164,6 +217,7 @@ struct Register {
       info.kind = TypeInfo::Kind::Component;
       info.make_component = [] { return std::unique_ptr<Component>(new T()); };
       info.component_self = [](Component* c) -> void* { return static_cast<T*>(c); };
+      info.throw_self = [] { throw static_cast<T*>(nullptr); };
     } else if constexpr (std::is_base_of_v<DataAsset, T>) {
       info.kind = TypeInfo::Kind::Asset;
       info.make_asset = [] { return std::unique_ptr<DataAsset>(new T()); };
@@ -341,6 +395,57 @@ struct Codec {
     if (!info || info->kind != TypeInfo::Kind::Record) ctx.fail("this field's record type is not registered");
     auto fill = info->parse_fields(j, ctx);
     return [fill](T& out, const Resolver& r) { fill(&out, r); };
+  }
+};
+
+// --- Required references ------------------------------------------------------------------------------
+
+template <class T>
+struct Required<Ref<T>> {
+  static void check(const AssetValue& j, ParseContext& ctx) {
+    if (j.is_null()) ctx.fail("expected a path: the game uses this reference, so it cannot be null");
+    if (!j.is_string()) return;  // the codec names what is wrong
+    const std::string path = j.as_string();
+    if constexpr (std::is_base_of_v<DataAsset, T>) {
+      ctx.require_resource(path);
+      if (!dynamic_cast<T*>(ctx.load_resource(path))) ctx.fail("'" + path + "' holds no " + type_name());
+    } else if constexpr (!std::is_same_v<T, Object> && !std::is_same_v<T, Transform>) {
+      ctx.require_child(path, holds_a<T>, type_name());
+    }
+  }
+  static std::string type_name() {
+    const TypeInfo* info = Registry::global().find(std::type_index(typeid(T)));
+    return info ? info->name : "component of the kind this reference names";
+  }
+};
+
+template <class T>
+struct Required<std::vector<Ref<T>>> {
+  static void check(const AssetValue& j, ParseContext& ctx) {
+    if (!j.is_array()) return;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      auto scope = ctx.at(i);
+      Required<Ref<T>>::check(j[i], ctx);
+    }
+  }
+};
+
+template <>
+struct Required<std::shared_ptr<const Template>> {
+  static void check(const AssetValue& j, ParseContext& ctx) {
+    if (j.is_null() || (j.is_string() && j.as_string().empty()))
+      ctx.fail("expected a template's path: the game copies it, so it cannot be null");
+  }
+};
+
+template <>
+struct Required<std::vector<std::shared_ptr<const Template>>> {
+  static void check(const AssetValue& j, ParseContext& ctx) {
+    if (!j.is_array()) return;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      auto scope = ctx.at(i);
+      Required<std::shared_ptr<const Template>>::check(j[i], ctx);
+    }
   }
 };
 

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ref.h"
@@ -55,6 +57,10 @@ class Resources {
   void set_handles(HandleTable& handles) { handles_ = &handles; }
 
   const std::filesystem::path& root() const { return root_; }
+  /// Where `relative` (a path below the root) leads once every link on the way is followed, when that
+  /// is inside the root; nothing when it leads out of it (a file linked to /etc/passwd, a folder linked
+  /// to /) or the root itself is not there. Assets are read only through this.
+  std::optional<std::filesystem::path> inside_root(const std::filesystem::path& relative) const;
 
   /// What a path holds: a template, a data asset, or neither (no such file).
   struct Loaded {
@@ -78,9 +84,13 @@ class Resources {
   std::filesystem::path file_of(std::string_view path) const;
 
   std::filesystem::path root_;
+  std::filesystem::path real_root_;  // the root with its links followed; empty when it is not there
   HandleTable* handles_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
   std::unordered_map<std::string, std::unique_ptr<DataAsset>> data_;
+  // The files being read: a required reference loads what it names while its own file is read, so a file
+  // whose reference leads back to it would be read again without end.
+  std::unordered_set<std::string> reading_;
 };
 
 }  // namespace fh

@@ -24,6 +24,15 @@ class Template {
   const std::string& name() const { return root_.name; }
   bool active() const { return root_.active; }
 
+  /// True when the root object carries a T (or a component of a class derived from it): what a data
+  /// asset's check asks of the templates it names, before any copy is made.
+  template <class T>
+  bool root_holds() const {
+    for (const ComponentSpec& spec : root_.components)
+      if (holds_a<T>(*spec.type)) return true;
+    return false;
+  }
+
   /// Reads the "template" member of an asset file. Throws AssetError.
   static std::shared_ptr<const Template> parse(std::string path, const AssetValue& tree, ParseContext& ctx);
 
@@ -48,7 +57,8 @@ class Template {
   };
 
   static Node parse_node(const AssetValue& j, ParseContext& ctx);
-  static bool has_child(const Node& root, const std::string& path);
+  /// The node at a child path below `root` ("" is the root), or null.
+  static const Node* find_node(const Node& root, const std::string& path);
   Object& build(World& world, const Spawn& spawn) const;
   /// The copy of one node and its subtree, inactive; the components that have fields to fill are listed.
   using Filled = std::vector<std::pair<const ComponentSpec*, Component*>>;

@@ -3,12 +3,12 @@
 namespace fh::game {
 
 const Register<Level> level_type("Level", [](auto& f) {
-  f.field("DECK", &Level::DECK);
+  f.required("DECK", &Level::DECK);
   f.field("truck", &Level::truck);
-  f.field("collectionPoint", &Level::collectionPoint);
-  f.field("farmField", &Level::farmField);
+  f.required("collectionPoint", &Level::collectionPoint);
+  f.required("farmField", &Level::farmField);
   f.field("newFarmField", &Level::newFarmField);
-  f.field("water", &Level::water);
+  f.required("water", &Level::water);
 });
 
 }  // namespace fh::game

@@ -26,7 +26,7 @@ namespace fh::game {
 const Register<LevelManager> level_manager_type("LevelManager", [](auto& f) {
   f.field("currentLevel", &LevelManager::currentLevel);
   f.field("farmCount", &LevelManager::farmCount);
-  f.field("farms", &LevelManager::farms);
+  f.required("farms", &LevelManager::farms);
   f.field("increase", &LevelManager::increase);
 });
 

@@ -17,14 +17,14 @@ void swap_cameras(Object& first, Object& second) {
 }  // namespace
 
 const Register<References> references_type("References", [](auto& f) {
-  f.field("gameCamera", &References::gameCamera);
-  f.field("uiCamera", &References::uiCamera);
-  f.field("completionCamera", &References::completionCamera);
-  f.field("spikeFillBar", &References::spikeFillBar);
-  f.field("speedFillBar", &References::speedFillBar);
-  f.field("poolingSystem", &References::poolingSystem);
-  f.field("shopHarvesterPosition", &References::shopHarvesterPosition);
-  f.field("joystick", &References::joystick);
+  f.required("gameCamera", &References::gameCamera);
+  f.required("uiCamera", &References::uiCamera);
+  f.required("completionCamera", &References::completionCamera);
+  f.required("spikeFillBar", &References::spikeFillBar);
+  f.required("speedFillBar", &References::speedFillBar);
+  f.required("poolingSystem", &References::poolingSystem);
+  f.required("shopHarvesterPosition", &References::shopHarvesterPosition);
+  f.required("joystick", &References::joystick);
 });
 
 void References::on_created() {

@@ -3,10 +3,10 @@
 namespace fh::game {
 
 const Register<UIManager> ui_manager_type("UIManager", [](auto& f) {
-  f.field("harvesterShopUI", &UIManager::harvesterShopUI);
-  f.field("upgradeShopUI", &UIManager::upgradeShopUI);
-  f.field("winCanvas", &UIManager::winCanvas);
-  f.field("settingsCanvas", &UIManager::settingsCanvas);
+  f.required("harvesterShopUI", &UIManager::harvesterShopUI);
+  f.required("upgradeShopUI", &UIManager::upgradeShopUI);
+  f.required("winCanvas", &UIManager::winCanvas);
+  f.required("settingsCanvas", &UIManager::settingsCanvas);
 });
 
 void UIManager::on_created() {

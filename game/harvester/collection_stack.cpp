@@ -28,7 +28,7 @@ constexpr double kSettleSeconds = 0.15;
 
 struct CollectionStackFields {
   static void declare(Fields<CollectionStack>& f) {
-    f.field("strawberryPositions", &CollectionStack::strawberryPositions);
+    f.required("strawberryPositions", &CollectionStack::strawberryPositions);
     f.field("currentIndex", &CollectionStack::currentIndex);
   }
 };

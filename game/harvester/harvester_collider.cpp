@@ -60,7 +60,7 @@ std::string_view ItemTypeOf(std::string_view plantTag) {
 }
 
 const Register<HarvesterCollider> harvester_collider_type("HarvesterCollider", [](auto& f) {
-  f.field("hitPoint", &HarvesterCollider::hitPoint);
+  f.required("hitPoint", &HarvesterCollider::hitPoint);
 });
 
 void HarvesterCollider::on_trigger_enter(Collider& other) {

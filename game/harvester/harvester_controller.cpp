@@ -17,9 +17,9 @@ constexpr float kStandSeconds = 0.6f;
 }  // namespace
 
 const Register<HarvesterController> harvester_controller_type("HarvesterController", [](auto& f) {
-  f.field("rb", &HarvesterController::rb);
-  f.field("spikeObject", &HarvesterController::spikeObject);
-  f.field("rotationObjects", &HarvesterController::rotationObjects);
+  f.required("rb", &HarvesterController::rb);
+  f.required("spikeObject", &HarvesterController::spikeObject);
+  f.required("rotationObjects", &HarvesterController::rotationObjects);
 });
 
 void HarvesterController::on_first_frame() {

@@ -12,13 +12,13 @@ namespace fh::game {
 
 struct HarvesterManagerFields {
   static void declare(Fields<HarvesterManager>& f) {
-    f.field("CollectionCenter", &HarvesterManager::CollectionCenter);
-    f.field("harvesterController", &HarvesterManager::harvesterController);
-    f.field("CollectedMaterialsParent", &HarvesterManager::CollectedMaterialsParent);
-    f.field("harvesterUpgradeData", &HarvesterManager::harvesterUpgradeData);
-    f.field("Meshes", &HarvesterManager::Meshes);
-    f.field("boxColliders", &HarvesterManager::boxColliders);
-    f.field("arrowPointer", &HarvesterManager::arrowPointer);
+    f.required("CollectionCenter", &HarvesterManager::CollectionCenter);
+    f.required("harvesterController", &HarvesterManager::harvesterController);
+    f.required("CollectedMaterialsParent", &HarvesterManager::CollectedMaterialsParent);
+    f.required("harvesterUpgradeData", &HarvesterManager::harvesterUpgradeData);
+    f.required("Meshes", &HarvesterManager::Meshes);
+    f.required("boxColliders", &HarvesterManager::boxColliders);
+    f.required("arrowPointer", &HarvesterManager::arrowPointer);
   }
 };
 

@@ -4,8 +4,8 @@ namespace fh::game {
 
 struct SetTruckMeshSizeFields {
   static void declare(Fields<SetTruckMeshSize>& f) {
-    f.field("spikeTransform", &SetTruckMeshSize::spikeTransform);
-    f.field("harvesterUpgradeData", &SetTruckMeshSize::harvesterUpgradeData);
+    f.required("spikeTransform", &SetTruckMeshSize::spikeTransform);
+    f.required("harvesterUpgradeData", &SetTruckMeshSize::harvesterUpgradeData);
   }
 };
 

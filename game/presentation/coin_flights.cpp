@@ -10,9 +10,9 @@
 namespace fh::game {
 
 const Register<CoinFlights> coin_flights_type("CoinFlights", [](auto& f) {
-  f.field("target", &CoinFlights::target);
-  f.field("pulse", &CoinFlights::pulse);
-  f.field("coin", &CoinFlights::coin);
+  f.required("target", &CoinFlights::target);
+  f.required("pulse", &CoinFlights::pulse);
+  f.required("coin", &CoinFlights::coin);
   f.field("seconds", &CoinFlights::seconds);
   f.field("size", &CoinFlights::size);
   f.field("most", &CoinFlights::most);

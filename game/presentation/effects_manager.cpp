@@ -17,14 +17,14 @@ const Vec3 kSpawnEuler{-90.0f, 0.0f, 0.0f};
 
 struct EffectsManagerFields {
   static void declare(Fields<EffectsManager>& f) {
-    f.field("strawberryEffect", &EffectsManager::strawberryEffect);
-    f.field("pumpkinEffect", &EffectsManager::pumpkinEffect);
-    f.field("cornEffect", &EffectsManager::cornEffect);
-    f.field("SpawnEffect", &EffectsManager::SpawnEffect);
-    f.field("speedUpgradeEffect", &EffectsManager::speedUpgradeEffect);
-    f.field("spikeUpgradeEffect", &EffectsManager::spikeUpgradeEffect);
-    f.field("treeEffect", &EffectsManager::treeEffect);
-    f.field("confettiEffect", &EffectsManager::confettiEffect);
+    f.required("strawberryEffect", &EffectsManager::strawberryEffect);
+    f.required("pumpkinEffect", &EffectsManager::pumpkinEffect);
+    f.required("cornEffect", &EffectsManager::cornEffect);
+    f.required("SpawnEffect", &EffectsManager::SpawnEffect);
+    f.required("speedUpgradeEffect", &EffectsManager::speedUpgradeEffect);
+    f.required("spikeUpgradeEffect", &EffectsManager::spikeUpgradeEffect);
+    f.required("treeEffect", &EffectsManager::treeEffect);
+    f.required("confettiEffect", &EffectsManager::confettiEffect);
   }
 };
 

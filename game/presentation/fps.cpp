@@ -17,8 +17,8 @@ constexpr double kFrameRateSeconds = 0.2;
 }  // namespace
 
 const Register<Fps> fps_type("Fps", [](auto& f) {
-  f.field("fps2", &Fps::fps2);
-  f.field("fps1", &Fps::fps1);
+  f.required("fps2", &Fps::fps2);
+  f.required("fps1", &Fps::fps1);
   f.field("m_refreshTime", &Fps::m_refreshTime);
 });
 

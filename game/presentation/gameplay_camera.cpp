@@ -5,10 +5,10 @@ namespace fh::game {
 const Register<GameplayCamera> gameplay_camera_type("GameplayCamera", [](auto& f) {
   f.field("targetHarvester", &GameplayCamera::targetHarvester);
   f.field("offset", &GameplayCamera::offset);
-  f.field("ShopPosition", &GameplayCamera::ShopPosition);
-  f.field("ShopOutPosition", &GameplayCamera::ShopOutPosition);
-  f.field("upgradeInPosition", &GameplayCamera::upgradeInPosition);
-  f.field("upgradeOutPosition", &GameplayCamera::upgradeOutPosition);
+  f.required("ShopPosition", &GameplayCamera::ShopPosition);
+  f.required("ShopOutPosition", &GameplayCamera::ShopOutPosition);
+  f.required("upgradeInPosition", &GameplayCamera::upgradeInPosition);
+  f.required("upgradeOutPosition", &GameplayCamera::upgradeOutPosition);
   f.field("originalTransform", &GameplayCamera::originalTransform);
   f.field("follow", &GameplayCamera::follow);
   f.field("speed", &GameplayCamera::speed);

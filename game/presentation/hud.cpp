@@ -16,14 +16,14 @@ constexpr float kBarSeconds = 1.0f;
 }  // namespace
 
 const Register<HUD> hud_type("HUD", [](auto& f) {
-  f.field("coins", &HUD::coins);
-  f.field("gems", &HUD::gems);
-  f.field("levelProgress", &HUD::levelProgress);
-  f.field("collectionProgress", &HUD::collectionProgress);
-  f.field("collectionStars", &HUD::collectionStars);
-  f.field("levelUI", &HUD::levelUI);
-  f.field("coin", &HUD::coin);
-  f.field("collectionAmount", &HUD::collectionAmount);
+  f.required("coins", &HUD::coins);
+  f.required("gems", &HUD::gems);
+  f.required("levelProgress", &HUD::levelProgress);
+  f.required("collectionProgress", &HUD::collectionProgress);
+  f.required("collectionStars", &HUD::collectionStars);
+  f.required("levelUI", &HUD::levelUI);
+  f.required("coin", &HUD::coin);
+  f.required("collectionAmount", &HUD::collectionAmount);
 });
 
 void HUD::on_created() {

@@ -30,9 +30,9 @@ float ShownHeight(const Label& meter, Vec2 screen) {
 }  // namespace
 
 const Register<MissionWaypoint> mission_waypoint_type("MissionWaypoint", [](auto& f) {
-  f.field("img", &MissionWaypoint::img);
-  f.field("target", &MissionWaypoint::target);
-  f.field("meter", &MissionWaypoint::meter);
+  f.required("img", &MissionWaypoint::img);
+  f.required("target", &MissionWaypoint::target);
+  f.required("meter", &MissionWaypoint::meter);
   f.field("offset", &MissionWaypoint::offset);
 });
 

@@ -12,7 +12,7 @@ constexpr float kMostRoll = 1.0f;
 
 }  // namespace
 
-const Register<ReelSpin> reel_spin_type("ReelSpin", [](auto& f) { f.field("reel", &ReelSpin::reel); });
+const Register<ReelSpin> reel_spin_type("ReelSpin", [](auto& f) { f.required("reel", &ReelSpin::reel); });
 
 void ReelSpin::on_first_frame() {
   last_ = transform().position();

@@ -38,10 +38,10 @@ void Open(const std::string& address) {
 }  // namespace
 
 const Register<SettingsManager> settings_manager_type("SettingsManager", [](auto& f) {
-  f.field("vibrationOn", &SettingsManager::vibrationOn);
-  f.field("vibrationOff", &SettingsManager::vibrationOff);
-  f.field("soundOn", &SettingsManager::soundOn);
-  f.field("soundOff", &SettingsManager::soundOff);
+  f.required("vibrationOn", &SettingsManager::vibrationOn);
+  f.required("vibrationOff", &SettingsManager::vibrationOff);
+  f.required("soundOn", &SettingsManager::soundOn);
+  f.required("soundOff", &SettingsManager::soundOff);
 });
 
 std::string SettingsManager::ANDROID_RATEUS_LINK() {

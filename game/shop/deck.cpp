@@ -5,8 +5,8 @@
 namespace fh::game {
 
 const Register<DECK> deck_type("DECK", [](auto& f) {
-  f.field("upgradeShop", &DECK::upgradeShop);
-  f.field("harvesterShop", &DECK::harvesterShop);
+  f.required("upgradeShop", &DECK::upgradeShop);
+  f.required("harvesterShop", &DECK::harvesterShop);
 });
 
 void DECK::toggleColliders(bool state) {

@@ -47,12 +47,12 @@ void AimCameraAtCurrent() {
 }  // namespace
 
 const Register<HarvesterShop> harvester_shop_type("HarvesterShop", [](auto& f) {
-  f.field("harvesterShopIn", &HarvesterShop::harvesterShopIn);
-  f.field("harvesterShopOut", &HarvesterShop::harvesterShopOut);
-  f.field("shopTrucks", &HarvesterShop::shopTrucks);
+  f.required("harvesterShopIn", &HarvesterShop::harvesterShopIn);
+  f.required("harvesterShopOut", &HarvesterShop::harvesterShopOut);
+  f.required("shopTrucks", &HarvesterShop::shopTrucks);
   f.field("shopColors", &HarvesterShop::shopColors);
-  f.field("disabledBtn", &HarvesterShop::disabledBtn);
-  f.field("enabledBtn", &HarvesterShop::enabledBtn);
+  f.required("disabledBtn", &HarvesterShop::disabledBtn);
+  f.required("enabledBtn", &HarvesterShop::enabledBtn);
 });
 
 void HarvesterShop::on_created() {

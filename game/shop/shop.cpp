@@ -14,7 +14,7 @@ namespace fh::game {
 
 const Register<Shop> shop_type("Shop", [](auto& f) {
   f.field("isInShop", &Shop::isInShop);
-  f.field("tutorialPointer", &Shop::tutorialPointer);
+  f.required("tutorialPointer", &Shop::tutorialPointer);
 });
 
 void Shop::on_first_frame() {

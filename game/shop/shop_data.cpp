@@ -3,6 +3,16 @@
 #include "game/flow/user_prefs.h"
 
 namespace fh::game {
+namespace {
+
+// A path as an author reads it in a message: whole when short, its start when not.
+std::string excerpt(const std::string& path) {
+  constexpr std::size_t kMost = 80;
+  if (path.size() <= kMost) return "'" + path + "'";
+  return "'" + path.substr(0, kMost) + "...' (" + std::to_string(path.size()) + " characters)";
+}
+
+}  // namespace
 
 thread_local Ref<ShopData> ShopData::data;
 
@@ -18,13 +28,16 @@ const Register<HarvesterData> harvester_data_record("HarvesterData", [](auto& f)
 
 const Register<ShopData> shop_data_type("ShopData", [](auto& f) {
   f.field("harvestersData", &ShopData::harvestersData);
-  f.check([](const ShopData& shop) -> std::string {
+  f.check([](const ShopData& shop, Resources& resources) -> std::string {
     if (shop.harvestersData.empty())
       return "harvestersData is empty; the game needs a harvester to play with";
     for (std::size_t i = 0; i < shop.harvestersData.size(); ++i) {
       const HarvesterData& entry = shop.harvestersData[i];
       const std::string which = "harvester " + std::to_string(i) + " ('" + entry.name + "')";
       if (entry.objectPath.empty()) return which + " has no objectPath";
+      // The harvester the player drives or buys is made from it: it must be there before anything runs.
+      if (!resources.exists(entry.objectPath))
+        return which + "'s objectPath " + excerpt(entry.objectPath) + " names no asset file";
       if (entry.requiredCoins < 0) return which + " costs " + std::to_string(entry.requiredCoins) + " coins";
     }
     return "";

@@ -6,8 +6,8 @@
 namespace fh::game {
 
 const Register<ShopManager> shop_manager_type("ShopManager", [](auto& f) {
-  f.field("harvesterShop", &ShopManager::harvesterShop);
-  f.field("upgradeShop", &ShopManager::upgradeShop);
+  f.required("harvesterShop", &ShopManager::harvesterShop);
+  f.required("upgradeShop", &ShopManager::upgradeShop);
 });
 
 void ShopManager::on_created() {

@@ -48,10 +48,10 @@ void Celebrate(void (EffectsManager::*effect)(), std::string_view claimEvent) {
 }  // namespace
 
 const Register<UpgradeShop> upgrade_shop_type("UpgradeShop", [](auto& f) {
-  f.field("upgradeShopIn", &UpgradeShop::upgradeShopIn);
-  f.field("upgradeShopOut", &UpgradeShop::upgradeShopOut);
-  f.field("upgradeSpeedBtn", &UpgradeShop::upgradeSpeedBtn);
-  f.field("upgradeSpikeBtn", &UpgradeShop::upgradeSpikeBtn);
+  f.required("upgradeShopIn", &UpgradeShop::upgradeShopIn);
+  f.required("upgradeShopOut", &UpgradeShop::upgradeShopOut);
+  f.required("upgradeSpeedBtn", &UpgradeShop::upgradeSpeedBtn);
+  f.required("upgradeSpikeBtn", &UpgradeShop::upgradeSpikeBtn);
 });
 
 void UpgradeShop::on_created() {

@@ -21,12 +21,23 @@ struct Codec<WavData> {
       if (part == "..") inside = false;
     if (!inside) ctx.fail("'" + path + "' is not a path under the assets folder");
     return [path, file = ctx.file(), place = ctx.place()](WavData& out, const Resolver& r) {
-      const std::filesystem::path wav_file = r.resources().root() / path;
-      std::ifstream in(wav_file, std::ios::binary);
-      // A folder opens like a file here, and the first read of it throws.
+      const auto wav_file = r.resources().inside_root(path);
+      if (!wav_file)
+        throw AssetError(file, place,
+                         "the WAV file '" + path +
+                             "' leads outside the assets folder through a link; only "
+                             "files inside it are read");
+      // The kind of file before opening it: a folder opens like a file and throws on its first read, and
+      // a FIFO blocks the open until something writes to it.
       std::error_code unreadable;
-      if (!in || !std::filesystem::is_regular_file(wav_file, unreadable))
-        throw AssetError(file, place, "the WAV file '" + path + "' cannot be read");
+      const auto kind = std::filesystem::status(*wav_file, unreadable).type();
+      if (kind == std::filesystem::file_type::not_found)
+        throw AssetError(file, place, "the WAV file '" + path + "' cannot be read: there is no such file");
+      if (kind != std::filesystem::file_type::regular)
+        throw AssetError(file, place,
+                         "the WAV file '" + path + "' is not a plain file (a folder, a FIFO or a device)");
+      std::ifstream in(*wav_file, std::ios::binary);
+      if (!in) throw AssetError(file, place, "the WAV file '" + path + "' cannot be read");
       const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                             std::istreambuf_iterator<char>()};
       try {

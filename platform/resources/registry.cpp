@@ -38,11 +38,22 @@ void ParseContext::fail(const std::string& problem) const {
 
 void ParseContext::require_child(const std::string& path) {
   if (!in_template_) fail("a data asset cannot refer to objects; expected a resource path");
-  child_checks_.push_back({path, place()});
+  child_checks_.push_back({path, place(), {}, {}});
+}
+
+void ParseContext::require_child(const std::string& path, std::function<bool(const TypeInfo&)> holds,
+                                 std::string wanted) {
+  require_child(path);
+  child_checks_.back().holds = std::move(holds);
+  child_checks_.back().wanted = std::move(wanted);
 }
 
 void ParseContext::require_resource(const std::string& path) {
   if (!resources_.exists(path)) fail("no asset file for the resource path '" + path + "'");
+}
+
+DataAsset* ParseContext::load_resource(const std::string& path) {
+  return resources_.load(path).data;
 }
 
 std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const AssetValue& value,
@@ -58,9 +69,20 @@ std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const AssetVa
     if (!field) ctx.fail(name + " has no field named '" + it.key() + "'");
     setters.push_back(field->parse(view(it.value()), ctx));
   }
+  for (const FieldInfo& f : fields)
+    if (f.required && !values.contains(f.name))
+      ctx.fail("expected the field '" + f.name + "': " + name + " uses it, so it cannot be left out");
   return [setters = std::move(setters)](void* self, const Resolver& r) {
     for (const auto& set : setters) set(self, r);
   };
+}
+
+void TypeInfo::check_no_fields(ParseContext& ctx) const {
+  std::string needed;
+  for (const FieldInfo& f : fields)
+    if (f.required) needed += (needed.empty() ? "'" : ", '") + f.name + "'";
+  if (!needed.empty())
+    ctx.fail("expected \"fields\" with " + needed + ": " + name + " uses them, so they cannot be left out");
 }
 
 Registry& Registry::global() {

@@ -13,8 +13,13 @@
 namespace fh {
 namespace {
 
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+// `file` names the asset as the author wrote it; `real` is where it leads, already confined to the root.
+std::string read_file(const std::filesystem::path& file, const std::filesystem::path& real) {
+  std::error_code error;
+  // Only a plain file is opened: a FIFO would block the start until something wrote to it.
+  if (!std::filesystem::is_regular_file(real, error))
+    throw AssetError(file.string(), "/", "not a plain file, so it is not read");
+  std::ifstream in(real, std::ios::binary);
   if (!in) throw AssetError(file.string(), "/", "the file cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
@@ -74,6 +79,9 @@ AssetError::AssetError(std::string file, std::string place, std::string problem)
       problem_(std::move(problem)) {}
 
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {
+  std::error_code error;
+  if (!root_.empty()) real_root_ = std::filesystem::canonical(root_, error);
+  if (error) real_root_.clear();
   link_ui_types();
   link_render_types();
   link_pool_types();
@@ -87,8 +95,25 @@ std::filesystem::path Resources::file_of(std::string_view path) const {
   return root_ / (std::string(path) + ".json");
 }
 
+std::optional<std::filesystem::path> Resources::inside_root(const std::filesystem::path& relative) const {
+  if (real_root_.empty() || relative.empty() || !relative.is_relative()) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(real_root_ / relative, error);
+  if (error) return std::nullopt;
+  // Inside means below the root, name by name: "/assets-old" does not lie inside "/assets".
+  auto part = real.begin();
+  for (const auto& name : real_root_) {
+    if (part == real.end() || *part != name) return std::nullopt;
+    ++part;
+  }
+  if (part == real.end()) return std::nullopt;  // the root itself is no asset
+  return real;
+}
+
 bool Resources::exists(std::string_view path) const {
-  return !root_.empty() && valid_path(path) && std::filesystem::is_regular_file(file_of(path));
+  // A path the system cannot take (a name too long) names no file, rather than throwing its own words.
+  std::error_code error;
+  return !root_.empty() && valid_path(path) && std::filesystem::is_regular_file(file_of(path), error);
 }
 
 Resources::Loaded Resources::load(std::string_view path) {
@@ -100,7 +125,20 @@ Resources::Loaded Resources::load(std::string_view path) {
   if (!exists(path)) return {};
 
   const std::filesystem::path file = file_of(path);
-  const std::string text = read_file(file);
+  if (!reading_.insert(key).second)
+    throw AssetError(file.string(), "/",
+                     "read again while it is being read: a reference in it leads back to the file itself");
+  struct Done {
+    std::unordered_set<std::string>& reading;
+    const std::string& key;
+    ~Done() { reading.erase(key); }
+  } done{reading_, key};
+  const auto real = inside_root(std::string(path) + ".json");
+  if (!real)
+    throw AssetError(file.string(), "/",
+                     "a link that leads outside the assets folder " + real_root_.string() +
+                         "; only files inside it are read");
+  const std::string text = read_file(file, *real);
   if (const auto deep = assets::too_deep(text))
     throw AssetError(file.string(), line_and_column(text, *deep),
                      "nested deeper than " + std::to_string(assets::kMostNesting) + " objects and arrays");
@@ -141,6 +179,8 @@ Resources::Loaded Resources::load(std::string_view path) {
     if (data.contains("fields")) {
       auto at = ctx.at("fields");
       fill = info->parse_fields(view(data["fields"]), ctx);
+    } else {
+      info->check_no_fields(ctx);
     }
     std::optional<HandleTable::Scope> handles;
     if (handles_) handles.emplace(*handles_);
@@ -154,7 +194,7 @@ Resources::Loaded Resources::load(std::string_view path) {
       // What one field cannot say alone (a table too short, a speed nobody can drive at) the type checks
       // on the filled asset.
       if (info->check)
-        if (const std::string problem = info->check(info->asset_self(loaded)); !problem.empty()) {
+        if (const std::string problem = info->check(info->asset_self(loaded), *this); !problem.empty()) {
           auto at = ctx.at("fields");
           ctx.fail(problem);
         }
@@ -172,7 +212,8 @@ std::vector<std::string> Resources::check_all() {
   if (root_.empty() || !std::filesystem::is_directory(root_)) return errors;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-    std::filesystem::path relative = std::filesystem::relative(entry.path(), root_);
+    // Named as it lies in the folder: relative() would follow a link and name where it leads.
+    std::filesystem::path relative = entry.path().lexically_relative(root_);
     relative.replace_extension();
     try {
       load(relative.generic_string());

@@ -73,6 +73,8 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx) 
       if (c.contains("fields")) {
         auto at_fields = ctx.at("fields");
         spec.fill = info->parse_fields(view(c["fields"]), ctx);
+      } else {
+        info->check_no_fields(ctx);
       }
       node.components.push_back(std::move(spec));
     }
@@ -89,7 +91,7 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx) 
   return node;
 }
 
-bool Template::has_child(const Node& root, const std::string& path) {
+const Template::Node* Template::find_node(const Node& root, const std::string& path) {
   const Node* at = &root;
   std::string_view rest = path;
   while (!rest.empty()) {
@@ -100,10 +102,10 @@ bool Template::has_child(const Node& root, const std::string& path) {
         next = &child;
         break;
       }
-    if (!next) return false;
+    if (!next) return nullptr;
     at = next;
   }
-  return true;
+  return at;
 }
 
 std::shared_ptr<const Template> Template::parse(std::string path, const AssetValue& tree, ParseContext& ctx) {
@@ -113,10 +115,19 @@ std::shared_ptr<const Template> Template::parse(std::string path, const AssetVal
     auto scope = ctx.at("template");
     tpl->root_ = parse_node(tree, ctx);
   }
-  for (const ParseContext::ChildCheck& check : ctx.child_checks())
-    if (!has_child(tpl->root_, check.path))
+  for (const ParseContext::ChildCheck& check : ctx.child_checks()) {
+    const Node* node = find_node(tpl->root_, check.path);
+    if (!node)
       throw AssetError(ctx.file(), check.place,
                        "no object at the path '" + check.path + "' below the template's root");
+    if (!check.holds) continue;
+    bool held = false;
+    for (const ComponentSpec& spec : node->components) held = held || check.holds(*spec.type);
+    if (!held)
+      throw AssetError(ctx.file(), check.place,
+                       "the object at the path '" + check.path + "' has no " + check.wanted +
+                           ", which the game uses through this reference");
+  }
   return tpl;
 }
 

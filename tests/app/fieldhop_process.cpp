@@ -74,11 +74,11 @@ FieldhopProcess::~FieldhopProcess() {
     if (fd >= 0) close(fd);
 }
 
-bool FieldhopProcess::read_some() {
+bool FieldhopProcess::read_some(int wait_ms) {
   if (out_fd_ < 0 && err_fd_ < 0) return false;
   // poll skips a closed stream's -1.
   std::array<pollfd, 2> streams{pollfd{out_fd_, POLLIN, 0}, pollfd{err_fd_, POLLIN, 0}};
-  if (poll(streams.data(), streams.size(), -1) < 0) {
+  if (poll(streams.data(), streams.size(), wait_ms) < 0) {
     if (errno == EINTR) return true;
     fail("poll");
   }
@@ -115,6 +115,25 @@ Finished FieldhopProcess::finish() {
   pid_ = -1;
   result_.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result_;
+}
+
+Finished FieldhopProcess::finish_within(std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (out_fd_ >= 0 || err_fd_ >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result_.stopped_at_limit = true;
+      kill(pid_, SIGKILL);
+      break;
+    }
+    read_some(static_cast<int>(left.count()));
+  }
+  return finish();
+}
+
+Finished run_fieldhop_within(std::chrono::seconds limit, const std::vector<std::string>& args) {
+  return FieldhopProcess(args).finish_within(limit);
 }
 
 Finished run_fieldhop(const std::vector<std::string>& args,

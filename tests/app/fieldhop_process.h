@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,6 +17,8 @@ struct Finished {
   /// The exit status, or 128 + the signal that killed it, as a shell reports it.
   int exit_code = -1;
   std::string out, err;
+  /// The run was still going at its limit (finish_within) and was killed.
+  bool stopped_at_limit = false;
 };
 
 class FieldhopProcess {
@@ -33,10 +36,14 @@ class FieldhopProcess {
   void signal(int signal_number);
   /// Reads both streams to their end and waits for the exit.
   Finished finish();
+  /// The same, but a run that has not ended after `limit` is killed and marked so: a guard for runs
+  /// that would hang, not a measure of speed.
+  Finished finish_within(std::chrono::seconds limit);
 
  private:
-  /// Waits for output on either stream and takes it; false once both are closed.
-  bool read_some();
+  /// Waits for output on either stream (at most `wait_ms`, -1 for ever) and takes it; false once both
+  /// are closed.
+  bool read_some(int wait_ms = -1);
 
   pid_t pid_ = -1;
   int out_fd_ = -1, err_fd_ = -1;
@@ -46,6 +53,8 @@ class FieldhopProcess {
 /// Runs fieldhop with `args` to its end.
 Finished run_fieldhop(const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& environment = {});
+/// Runs fieldhop with `args`, killing it should it still run after `limit` (see finish_within).
+Finished run_fieldhop_within(std::chrono::seconds limit, const std::vector<std::string>& args);
 
 class TempDir {
  public:

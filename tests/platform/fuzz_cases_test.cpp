@@ -1,7 +1,8 @@
-// The asset loader against hostile files: the inputs its fuzz target once brought it down with, kept in
-// tests/fixtures/Fuzz/, and a few made by hand, each loaded through the fuzz target's own entry
-// (fuzz/asset_bytes.h). Every one must load or be refused with an AssetError; a crash or a sanitizer
-// report is the fault coming back. tools/fuzz adds to the folder what it finds.
+// The asset loader against hostile files: the inputs its fuzz targets once brought it down with, kept in
+// tests/fixtures/Fuzz/ (single files) and tests/fixtures/Fuzz/Sets/ (whole sets, played), and a few made
+// by hand, each loaded through the fuzz target's own entry (fuzz/asset_bytes.h, fuzz/asset_set.h). Every
+// one must load or be refused with an AssetError; a crash or a sanitizer report is the fault coming back.
+// tools/fuzz adds to the folders what it finds.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/asset_bytes.h"
+#include "fuzz/asset_set.h"
 
 namespace fh::test {
 namespace {
@@ -25,7 +27,8 @@ std::string read_bytes(const std::filesystem::path& file) {
   return bytes.str();
 }
 
-fuzz::AssetOutcome load(fuzz::AssetBytes& assets, const std::string& input) {
+template <class Entry>
+fuzz::AssetOutcome load(Entry& assets, const std::string& input) {
   return assets.load({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()});
 }
 
@@ -44,8 +47,8 @@ TEST(AssetBytes, ReachesTheLoaderInEveryKind) {
   const EntryCase cases[] = {
       {"a shipped level", '0', "Levels/0.json", "", nullptr},
       {"a level naming a missing child", '0', "",
-       R"({"template": {"name": "L", "components": [{"type": "Level", "fields": {"DECK": "Nowhere"}}]}})",
-       "Levels/Fuzz.json: /template/components/0/fields/DECK: no object at the path 'Nowhere'"},
+       R"({"template": {"name": "L", "components": [{"type": "LookAt", "fields": {"target": "Nowhere"}}]}})",
+       "Levels/Fuzz.json: /template/components/0/fields/target: no object at the path 'Nowhere'"},
       {"a level with a field of the wrong type", '0', "",
        R"({"template": {"name": "L", "components": [{"type": "BoxCollider", "fields": {"size": 1}}]}})",
        "/template/components/0/fields/size: expected an array of 3 numbers"},
@@ -76,9 +79,8 @@ TEST(AssetBytes, ReachesTheLoaderInEveryKind) {
   }
 }
 
-std::vector<std::filesystem::path> kept_inputs() {
+std::vector<std::filesystem::path> kept_inputs(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
-  const std::filesystem::path folder = FIELDHOP_FIXTURES_DIR "/Fuzz";
   if (std::filesystem::is_directory(folder))
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       if (entry.is_regular_file()) files.push_back(entry.path());
@@ -89,7 +91,7 @@ std::vector<std::filesystem::path> kept_inputs() {
 // Listed when the test runs, so an input tools/fuzz has just kept is replayed without a rebuild. One copy
 // of the assets serves them all, as it does the fuzzer: the entry leaves it as shipped after each input.
 TEST(KeptFuzzInputs, EachLoadsOrIsRefused) {
-  const std::vector<std::filesystem::path> files = kept_inputs();
+  const std::vector<std::filesystem::path> files = kept_inputs(FIELDHOP_FIXTURES_DIR "/Fuzz");
   ASSERT_FALSE(files.empty()) << "no inputs in " << FIELDHOP_FIXTURES_DIR "/Fuzz";
   fuzz::AssetBytes assets(FIELDHOP_ASSETS_DIR);
   for (const std::filesystem::path& file : files) {
@@ -97,6 +99,43 @@ TEST(KeptFuzzInputs, EachLoadsOrIsRefused) {
     // On the way out, so that a crash names the input that caused it.
     std::cout << "loading " << file.filename().string() << std::endl;
     EXPECT_NO_THROW(load(assets, read_bytes(file)));
+  }
+}
+
+// The set entry plays what the game would: the shipped set as it is starts and plays its frames, a set
+// with a broken file is refused naming it, and an input naming no file of the set is passed over.
+TEST(AssetSet, PlaysTheSetWithOneFileChanged) {
+  const std::string harvester = read_bytes(FIELDHOP_ASSETS_DIR "/Harvesters/Harvester.json");
+  const EntryCase cases[] = {
+      {"the shipped harvester", 0, "", "Harvesters/Harvester.json\n" + harvester, nullptr},
+      {"a harvester cut short", 0, "", "Harvesters/Harvester.json\n" + harvester.substr(0, 200),
+       "Harvesters/Harvester.json: line "},
+      {"a scene of no object", 0, "", "Scenes/Game.json\n{\"template\": 3}", "Scenes/Game.json: /template"},
+      {"a file the set does not hold", 0, "", "Harvesters/Nobody.json\n{}", nullptr},
+      {"no path", 0, "", harvester, nullptr},
+  };
+  fuzz::AssetSet set(FIELDHOP_ASSETS_DIR);
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fuzz::AssetOutcome outcome = load(set, c.text);
+    if (!c.refusal) {
+      EXPECT_FALSE(outcome.refused) << outcome.message;
+    } else {
+      EXPECT_TRUE(outcome.refused);
+      EXPECT_NE(outcome.message.find(c.refusal), std::string::npos) << outcome.message;
+    }
+  }
+}
+
+// As the single files: listed when the test runs, one copy of the set for them all.
+TEST(KeptFuzzSets, EachPlaysOrIsRefused) {
+  const std::vector<std::filesystem::path> files = kept_inputs(FIELDHOP_FIXTURES_DIR "/Fuzz/Sets");
+  ASSERT_FALSE(files.empty()) << "no inputs in " << FIELDHOP_FIXTURES_DIR "/Fuzz/Sets";
+  fuzz::AssetSet set(FIELDHOP_ASSETS_DIR);
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::cout << "playing " << file.filename().string() << std::endl;
+    EXPECT_NO_THROW(load(set, read_bytes(file)));
   }
 }
 
