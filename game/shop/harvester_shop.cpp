@@ -7,6 +7,7 @@
 #include "game/flow/saturating.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_controller.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/audio_player.h"
 #include "game/presentation/effects_manager.h"
@@ -134,11 +135,20 @@ void HarvesterShop::GetPreviousHarvesterData(std::vector<Ref<Transform>>& stuff,
 
 void HarvesterShop::PlaceHarvester(const Template& tpl) {
   const Transform& spot = *References::Instance()->shopHarvesterPosition;
+  // While the deck rides it carries the harvester being replaced, stand and all, and the shop's spot
+  // moves on to the new deck only once it has arrived: the new harvester takes the old one's place in
+  // the ride, where the deck has carried the spot so far, so that it and its load land on the new deck.
+  Transform& replaced = HarvesterManager::Instance()->transform();
+  const bool carried = HarvesterManager::Instance()->harvesterController->carried;
   Spawn at;
-  at.position = spot.position();
+  at.position = spot.position() + LevelManager::Instance()->DeckRide();
   at.rotation = spot.rotation();
   // Enabling it makes it the current harvester before this returns.
   newHarvester = &world().instantiate(tpl, at);
+  if (carried) {
+    newHarvester->transform().set_parent(replaced.parent(), true);
+    HarvesterManager::Instance()->harvesterController->SetCarried(true);
+  }
 }
 
 void HarvesterShop::BuyNewHarvester() {
