@@ -107,15 +107,17 @@ void HarvesterShop::OnClickBuy(int num) {
     return;
   }
   // A purchase is a checkpoint: the ownership and the coins it cost reach the store together.
-  UserPrefs::Instance().Checkpoint([this, num, &entry] {
+  UserPrefs::Instance().Checkpoint([this, &entry] {
     entry.PurchaseStatus = true;
     GetPreviousHarvesterData(collectedStuff, collectedBerries);
     BuyNewHarvester();
     SetNewHarvesterData();
     OnClickHarvesterSelect(selectedHarvesterToBuy);
     AudioPlayer::soundSFX(AudioPlayer::SFX::BUY_SOUND);
-    events::Design(events::HarvesterClaimed(num));
   });
+  // The claim is told once the store holds the purchase: a game killed before then has neither, and a
+  // purchase made again after the relaunch is counted once, as the profile holds it.
+  events::Design(events::HarvesterClaimed(num));
 }
 
 void HarvesterShop::GetPreviousHarvesterData(std::vector<Ref<Transform>>& stuff, int& berries) {
