@@ -23,6 +23,7 @@
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/gameplay_camera.h"
 #include "game/shop/harvester_shop.h"
+#include "game/shop/shop.h"
 #include "game/shop/upgrade_shop.h"
 #include "platform/ads.h"
 #include "platform/joystick.h"
@@ -261,6 +262,8 @@ TEST(DeckRide, AShopLeftWhileTheDeckRidesLetsTheHarvesterOutOnTheNextDeck) {
     EXPECT_TRUE(view.follow) << "the camera follows the harvester again";
     EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
     EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+    EXPECT_FALSE((ride.upgradeShop ? test::upgrade_zone() : test::harvester_zone()).isInShop)
+        << "driving out re-arms the zone";
 
     test::drive_until(
         *world, landed + Vec3(0.0f, 0.0f, 6.0f), [] { return false; }, 30);
