@@ -183,13 +183,18 @@ Routine LevelManager::moveDeck() {
   const Ref<Transform> moving(&deck);
   const Vec3 start = deck.position();
   const Vec3 target = start + kAdvanceShift;
+  rideStart = start;
   for (Over over(world().clock(), kDeckSeconds); over.running();) {
     moving->set_position(lerp(start, target, over.share()));
     over.advance();
     co_await next_frame();
-    if (!moving) co_return;
+    if (!moving) {
+      rideStart.reset();
+      co_return;
+    }
   }
   ShopOffsets();
+  rideStart.reset();
   moving->set_position(target);
   if (auto* zones = moving->object().get<DECK>()) zones->toggleColliders(true);
   if (auto* deckCollider = moving->object().get<BoxCollider>()) deckCollider->set_enabled(false);
@@ -238,6 +243,11 @@ void LevelManager::ShopOffsets() {
     if (effects->confettiEffect) shift(&effects->confettiEffect->transform());
   }
   increase += 100;
+}
+
+Vec3 LevelManager::DeckRide() const {
+  if (!rideStart || !currentLevel || !currentLevel->DECK) return Vec3(0.0f);
+  return currentLevel->DECK->transform().position() - *rideStart;
 }
 
 void LevelManager::ChangeParent() {

@@ -3,6 +3,7 @@
 // frame, creates the level and the equipped harvester, and keeps the level's sold count.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game/flow/game_data.h"
@@ -44,6 +45,9 @@ class LevelManager : public Behaviour, public SingleInstance<LevelManager> {
   Routine moveWater();
   /// Shifts every shop anchor 100 units along x and adds 100 to `increase`.
   void ShopOffsets();
+  /// How far the deck has carried its stands since the shop anchors last moved: part of the advance
+  /// shift while it rides, none between rides.
+  Vec3 DeckRide() const;
 
  protected:
   void on_created() override;
@@ -54,6 +58,9 @@ class LevelManager : public Behaviour, public SingleInstance<LevelManager> {
   void ResetLevelProgress();
   /// Reports the level start and counts the attempt, for a new scene and an advance alike.
   void CountAttempt();
+
+  /// Where the deck stood when the ride under way began; none between rides.
+  std::optional<Vec3> rideStart;
 };
 
 /// The template index of a level: its zero-based index modulo the number of level templates.

@@ -7,6 +7,7 @@
 #include "game/flow/saturating.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_controller.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/audio_player.h"
 #include "game/presentation/effects_manager.h"
@@ -106,15 +107,17 @@ void HarvesterShop::OnClickBuy(int num) {
     return;
   }
   // A purchase is a checkpoint: the ownership and the coins it cost reach the store together.
-  UserPrefs::Instance().Checkpoint([this, num, &entry] {
+  UserPrefs::Instance().Checkpoint([this, &entry] {
     entry.PurchaseStatus = true;
     GetPreviousHarvesterData(collectedStuff, collectedBerries);
     BuyNewHarvester();
     SetNewHarvesterData();
     OnClickHarvesterSelect(selectedHarvesterToBuy);
     AudioPlayer::soundSFX(AudioPlayer::SFX::BUY_SOUND);
-    events::Design(events::HarvesterClaimed(num));
   });
+  // The claim is told once the store holds the purchase: a game killed before then has neither, and a
+  // purchase made again after the relaunch is counted once, as the profile holds it.
+  events::Design(events::HarvesterClaimed(num));
 }
 
 void HarvesterShop::GetPreviousHarvesterData(std::vector<Ref<Transform>>& stuff, int& berries) {
@@ -134,11 +137,20 @@ void HarvesterShop::GetPreviousHarvesterData(std::vector<Ref<Transform>>& stuff,
 
 void HarvesterShop::PlaceHarvester(const Template& tpl) {
   const Transform& spot = *References::Instance()->shopHarvesterPosition;
+  // While the deck rides it carries the harvester being replaced, stand and all, and the shop's spot
+  // moves on to the new deck only once it has arrived: the new harvester takes the old one's place in
+  // the ride, where the deck has carried the spot so far, so that it and its load land on the new deck.
+  Transform& replaced = HarvesterManager::Instance()->transform();
+  const bool carried = HarvesterManager::Instance()->harvesterController->carried;
   Spawn at;
-  at.position = spot.position();
+  at.position = spot.position() + LevelManager::Instance()->DeckRide();
   at.rotation = spot.rotation();
   // Enabling it makes it the current harvester before this returns.
   newHarvester = &world().instantiate(tpl, at);
+  if (carried) {
+    newHarvester->transform().set_parent(replaced.parent(), true);
+    HarvesterManager::Instance()->harvesterController->SetCarried(true);
+  }
 }
 
 void HarvesterShop::BuyNewHarvester() {

@@ -29,6 +29,8 @@ struct Playable {
 constexpr Playable kMovementStart{"movement speed", 1.0f, 20.0f};
 constexpr Playable kRotationStart{"rotation speed", 1.0f, 200.0f};
 constexpr Playable kSpikeStart{"spike size", 0.1f, 5.0f};
+// The shop sells ten upgrades a track and no more.
+constexpr int kMostUpgrades = 10;
 
 // The values a track must author: how many, and each within what the game can play.
 std::string CheckTrack(const UpgradeType& track, const char* name, const std::vector<Playable>& values) {
@@ -43,6 +45,10 @@ std::string CheckTrack(const UpgradeType& track, const char* name, const std::ve
              playable.what + ") must be from " + log::number(playable.least) + " to " +
              log::number(playable.most) + ", not " + log::number(value);
   }
+  // The count bought before any is stored: from none to a full track.
+  if (track.upgradeIndex < 0 || track.upgradeIndex > kMostUpgrades)
+    return std::string("the ") + name + " track's upgradeIndex must be from 0 to " +
+           std::to_string(kMostUpgrades) + ", not " + std::to_string(track.upgradeIndex);
   return "";
 }
 
@@ -64,9 +70,8 @@ namespace {
 constexpr float kMovementStep = 0.5f;
 constexpr float kRotationStep = 1.0f;
 constexpr float kSpikeStep = 0.01f;
-// Ten upgrades fill a bar, and the shop sells no more.
+// Ten upgrades fill a bar.
 constexpr float kFillStep = 0.1f;
-constexpr int kMostUpgrades = 10;
 
 float fill_of(int count) {
   return static_cast<float>(count) / 10.0f;
@@ -90,6 +95,21 @@ float stored_measure(const std::string& id, const char* suffix, float fallback, 
   log::warning("the stored " + id + suffix + " " + log::number(value) + " is no " + start.what +
                " a harvester can have (from " + log::number(start.least) + " to " + log::number(most) +
                "); using " + log::number(fallback));
+  return fallback;
+}
+
+// A stored count is progress only where purchases could have taken it, by the rule the measures keep:
+// from none (the least an author may start a track at) to ten upgrades above a full authored start. The
+// shop sells nothing from ten on, so only a count below none, which damage alone writes, had it sell
+// past a full track. Outside that the authored count stands in (or the one last read, which
+// GetUpgradeData keeps in its place).
+int stored_count(const std::string& id, const char* suffix, int fallback) {
+  const int value = stored(id, suffix, fallback);
+  const int most = kMostUpgrades + kMostUpgrades;
+  if (value >= 0 && value <= most) return value;
+  log::warning("the stored " + id + suffix + " " + std::to_string(value) +
+               " is no count of upgrades a harvester can have (from 0 to " + std::to_string(most) +
+               "); using " + std::to_string(fallback));
   return fallback;
 }
 
@@ -126,11 +146,11 @@ float HarvesterUpgradeData::GetSpikeSize() const {
 }
 
 int HarvesterUpgradeData::GetSpeedUpgradeIndex() const {
-  return stored(id, "speedIndex", speedTrack().upgradeIndex);
+  return stored_count(id, "speedIndex", speedTrack().upgradeIndex);
 }
 
 int HarvesterUpgradeData::GetSpikeUpgradeIndex() const {
-  return stored(id, "spikeIndex", spikeTrack().upgradeIndex);
+  return stored_count(id, "spikeIndex", spikeTrack().upgradeIndex);
 }
 
 float HarvesterUpgradeData::GetSpeedFillBarSize() const {

@@ -12,7 +12,8 @@ namespace fh::game {
 void MoveHarvester(Behaviour& shop, Ref<Transform> target, bool lockMovement);
 
 /// The way out of a shop: clears both "move running" flags so neither move is refused, flies the camera
-/// to `camPos` and drives the harvester to `harvestPos`, handing control back when it arrives.
+/// to `camPos` and drives the harvester to `harvestPos`, handing control back when it arrives. While the
+/// deck carries the harvester to the next field, both wait until it has arrived.
 void LeaveShop(Behaviour& shop, Ref<Transform> camPos, Ref<Transform> harvestPos);
 
 }  // namespace fh::game

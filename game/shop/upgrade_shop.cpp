@@ -37,12 +37,11 @@ bool TakePayment(std::string_view clickEvent) {
   return true;
 }
 
-// The last steps of a purchase: the balance, the track's effect, the sound and the claim, in that order.
-void Celebrate(void (EffectsManager::*effect)(), std::string_view claimEvent) {
+// The last steps of a purchase before its save: the balance, the track's effect and the sound.
+void Celebrate(void (EffectsManager::*effect)()) {
   HUD::Instance()->UpdateCurrency();
   (EffectsManager::Instance()->*effect)();
   AudioPlayer::soundSFX(AudioPlayer::SFX::BUY_SOUND);
-  events::Design(claimEvent);
 }
 
 }  // namespace
@@ -89,8 +88,11 @@ void UpgradeShop::OnClickSpeedUpgrade() {
     // The harvester drives at the new speeds at once, not from the next level on.
     HarvesterManager::Instance()->harvesterController->GetSpeed();
     SetSpeedBtnState();
-    Celebrate(&EffectsManager::PlaySpeedUpgradeEffect, events::SpeedUpgradeClaim);
+    Celebrate(&EffectsManager::PlaySpeedUpgradeEffect);
   });
+  // The claim is told once the store holds the purchase: a game killed before then has neither, and a
+  // purchase made again after the relaunch is counted once, as the profile holds it.
+  events::Design(events::SpeedUpgradeClaim);
 }
 
 void UpgradeShop::OnClickSpikeUpgrade() {
@@ -100,8 +102,9 @@ void UpgradeShop::OnClickSpikeUpgrade() {
     CurrentUpgrades().SetSpikeSize();
     HarvesterManager::Instance()->harvesterController->GetSpikeSize();
     SetSpikeBtnState();
-    Celebrate(&EffectsManager::PlaySpikeUpgradeEffect, events::SpikeUpgradeClaimed);
+    Celebrate(&EffectsManager::PlaySpikeUpgradeEffect);
   });
+  events::Design(events::SpikeUpgradeClaimed);
 }
 
 void UpgradeShop::ExitUpgradeShop() {

@@ -1,7 +1,9 @@
 // The profile survives a game killed at any moment: the real binary plays on one data dir, run after
 // run, and each run is ended by SIGKILL (no pause, no quit, no last save). After every kill the store is
 // sound and holds the profile of the game's last checkpoint, whole, and the next run carries on from it;
-// the journal and the profile agree, so that the report counts each level the profile completed once.
+// the journal and the profile agree, so that the report counts each level the profile completed once,
+// and no purchase the profile does not hold. A purchase is also killed on purpose inside its save, held
+// there by a lock on the store, and made again by the next run: the report counts it once.
 //
 // The moments are drawn from a seed printed at the start; FIELDHOP_KILL_SEED=<seed> draws the same ones
 // again (the kills land on the same journal lines, give or take the machine's timing).
@@ -30,6 +32,7 @@
 #include "app/funnel.h"
 #include "app/journal_reader.h"
 #include "fieldhop_process.h"
+#include "platform/prefs.h"
 #include "tests/json.h"
 
 namespace fh {
@@ -260,6 +263,59 @@ void expect_the_report_agrees(const fs::path& journal, int stored, int uncounted
   EXPECT_EQ(completed, expected) << "the report's completions per level, against the stored level " << stored;
 }
 
+// Purchases by the report's kinds ("speed upgrade", "spike upgrade", "harvester 1"), those bought only.
+using Purchases = std::map<std::string, int>;
+
+Json shipped(const std::string& asset) {
+  std::ifstream in(fs::path(FIELDHOP_ASSETS_DIR) / (asset + ".json"));
+  return Json::parse(in)["data"]["fields"];
+}
+
+// What the store holds as bought: each harvester owned that the catalogue does not give, and the upgrades
+// each track's stored count holds above its authored one.
+Purchases kept_purchases(const Store& store) {
+  Purchases kept;
+  const Json catalogue = shipped("ScriptableData/ShopData")["harvestersData"];
+  for (std::size_t place = 0; place < catalogue.size(); ++place) {
+    const Json& harvester = catalogue[place];
+    if (!harvester.value("PurchaseStatus", false) &&
+        stored_int(store, harvester["name"].get<std::string>() + "Purchased: ", 0) == 1)
+      kept["harvester " + std::to_string(place)] = 1;
+  }
+  for (const auto& file : fs::directory_iterator(fs::path(FIELDHOP_ASSETS_DIR) / "ScriptableData/Upgrades")) {
+    const Json upgrades = shipped("ScriptableData/Upgrades/" + file.path().stem().string());
+    const std::string id = upgrades["id"];
+    const auto bought = [&](const char* suffix, const Json& track) {
+      const int authored = track.value("upgradeIndex", 0);
+      return stored_int(store, id + suffix, authored) - authored;
+    };
+    kept["spike upgrade"] += bought("spikeIndex", upgrades["upgradeType"][0]);
+    kept["speed upgrade"] += bought("speedIndex", upgrades["upgradeType"][1]);
+  }
+  std::erase_if(kept, [](const auto& kind) { return kind.second == 0; });
+  return kept;
+}
+
+Purchases reported_purchases(const fs::path& journal) {
+  std::ifstream in(journal, std::ios::binary);
+  app::Journal read;
+  Purchases reported;
+  for (const app::PurchaseFigures& purchase : app::work_out_figures(in, read).purchases)
+    if (purchase.bought > 0) reported[purchase.kind] = purchase.bought;
+  return reported;
+}
+
+// A purchase is journalled once its checkpoint is in the store, so the report never counts one the
+// profile does not hold; a kill in the instant between the save and the line leaves one it does not count.
+void expect_no_purchase_reported_unkept(const fs::path& journal, const Store& store) {
+  const Purchases kept = kept_purchases(store);
+  for (const auto& [kind, bought] : reported_purchases(journal)) {
+    const auto held = kept.find(kind);
+    EXPECT_LE(bought, held == kept.end() ? 0 : held->second)
+        << "the report counts " << bought << " of " << kind << " bought, more than the profile holds";
+  }
+}
+
 TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   const std::uint64_t seed = kill_seed();
   std::cout << "kill loop seed " << seed << " (FIELDHOP_KILL_SEED=" << seed << " repeats it)" << std::endl;
@@ -314,6 +370,7 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
     level_index = expect_last_checkpoint_whole(store, journal_from(journal), added, level_index, untold);
     if (untold.size() > untold_before) uncounted = *untold.rbegin();
     expect_the_report_agrees(journal, level_index, uncounted);
+    expect_no_purchase_reported_unkept(journal, store);
   }
   EXPECT_GT(level_index, 0) << "no run of " << runs << " lived to a checkpoint: the kills tested nothing";
 
@@ -325,6 +382,116 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   EXPECT_EQ(store.integrity, "ok");
   EXPECT_EQ(stored_int(store, "levelIndex", 0), level_index + 1);
   expect_the_report_agrees(journal, level_index + 1, 0);
+  expect_no_purchase_reported_unkept(journal, store);
+}
+
+// Holds the store's write lock, as another writer would, so that the game's next save waits in SQLite's
+// busy handler (two seconds) until it is let go.
+class StoreLock {
+ public:
+  explicit StoreLock(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db_, 1000);
+    held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~StoreLock() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool held_ = false;
+};
+
+bool journal_has(const fs::path& journal, std::uintmax_t offset, const std::string& name) {
+  for (const Json& line : journal_from(journal, offset))
+    if (line.value("event", "") == "design" && line["args"].value("name", "") == name) return true;
+  return false;
+}
+
+// A purchase the bot makes as the first level starts, from a profile with `coins`: its click and claim,
+// the key its save stores, and the report's name for it.
+struct Purchase {
+  const char* what;
+  int coins;
+  const char* click;
+  const char* claim;
+  const char* key;
+  const char* kind;
+};
+
+const Purchase kPurchases[] = {
+    {"the next harvester", 1000, "ShopMenu:Harvester 1:Click", "ShopMenu:Harvester 1:Claimed",
+     "ReaperPurchased: ", "harvester 1"},
+    {"a speed upgrade", 200, "UpgradeMenu:SpeedUpgradeClick", "UpgradeMenu:SpeedUpgradeClaim",
+     "HarvesterspeedIndex", "speed upgrade"},
+};
+
+// The purchase killed between its events and its save: the store is locked from the level's start, so
+// the purchase waits in its save, and the kill comes there. The next run buys it again, and the report
+// counts it once, as the profile holds it.
+TEST(KillLoop, APurchaseKilledBeforeItsSaveIsCountedOnceWhenBoughtAgain) {
+  for (const Purchase& purchase : kPurchases) {
+    SCOPED_TRACE(purchase.what);
+    TempDir dir;
+    // The lock is taken once the level has started (the start's own save is done by then) and before the
+    // bot has driven to the shop. A run whose purchase came first, or whose save gave up waiting, is tried
+    // again on a profile of its own.
+    std::optional<fs::path> data_dir;
+    for (int run = 1; run <= 3 && !data_dir; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      const fs::path profile = dir.path() / ("profile-" + std::to_string(run));
+      const fs::path journal = profile / "analytics.jsonl";
+      fs::create_directories(profile);
+      PrefStore::open(profile / "prefs.sqlite3")->set_int("coins", purchase.coins);
+      FieldhopProcess game(
+          {"--headless", "--autoplay", "--levels", "1", "--data-dir", profile.string(), "--seed", "4"});
+      std::optional<StoreLock> lock;
+      const auto started = Clock::now();
+      while (!journal_has(journal, 0, "Level:1:Started") && Clock::now() - started < kRunCap)
+        std::this_thread::yield();
+      lock.emplace(profile / "prefs.sqlite3");
+      const bool before_the_purchase = lock->held() && !journal_has(journal, 0, purchase.click);
+      // The purchase's events come within the frame of its press; its save waits on the lock.
+      while (before_the_purchase && !journal_has(journal, 0, purchase.click) &&
+             Clock::now() - started < kRunCap)
+        std::this_thread::yield();
+      const auto pressed = Clock::now();
+      while (before_the_purchase && !journal_has(journal, 0, purchase.claim) &&
+             Clock::now() - pressed < std::chrono::milliseconds(200))
+        std::this_thread::yield();
+      game.signal(SIGKILL);
+      const auto killed = game.finish();
+      lock.reset();
+      ASSERT_EQ(killed.exit_code, 128 + SIGKILL) << killed.err;
+      if (!before_the_purchase || !journal_has(journal, 0, purchase.click) ||
+          killed.err.find("rolled back the whole group") != std::string::npos)
+        continue;
+
+      data_dir = profile;
+      const Store store = look_at_copy(profile, dir.path() / "look");
+      ASSERT_EQ(store.integrity, "ok");
+      EXPECT_EQ(stored_int(store, purchase.key, 0), 0) << "the kill came before the save";
+      EXPECT_EQ(stored_int(store, "coins", 0), purchase.coins);
+      EXPECT_EQ(reported_purchases(journal), kept_purchases(store))
+          << "the report counts what the profile holds, not a purchase it lost";
+    }
+    ASSERT_TRUE(data_dir) << "no run was killed inside its purchase's save";
+
+    // Played again, the purchase is made again and saved, and counted once.
+    const auto again = test::run_fieldhop(
+        {"--headless", "--autoplay", "--levels", "1", "--data-dir", data_dir->string(), "--seed", "4"});
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    const Store store = look_at_copy(*data_dir, dir.path() / "look");
+    EXPECT_EQ(stored_int(store, purchase.key, 0), 1);
+    const Purchases reported = reported_purchases(*data_dir / "analytics.jsonl");
+    EXPECT_EQ(reported, kept_purchases(store));
+    EXPECT_EQ(reported.contains(purchase.kind) ? reported.at(purchase.kind) : 0, 1);
+  }
 }
 
 }  // namespace

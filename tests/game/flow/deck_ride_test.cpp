@@ -1,22 +1,29 @@
 // The deck's ride to the next field as a player meets it on the real game scene: the level completed,
-// the harvester driven with the stick wherever the player likes (into the upgrade shop's stand too), NEXT
-// FIELD pressed on the win screen with no ad to show, and the stick held or let go, or the shop left, while
-// the deck rides. The harvester keeps its place beside the deck, lands on the next field or the deck, and
-// drives again once the ride is over.
+// the harvester driven with the stick wherever the player likes (into either shop's stand too), NEXT
+// FIELD pressed on the win screen with no ad to show, and the stick held or let go, or something bought
+// and the shop left, while the deck rides. The harvester (the one bought, or the fresh copy the harvester
+// shop drives out) keeps its place beside the deck with its load, lands on the next field or the deck, the
+// camera goes along without a leap, and the harvester drives again once the ride is over.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <glm/geometric.hpp>
 #include <string>
+#include <vector>
 
 #include "app/game_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
 #include "game/flow/references.h"
 #include "game/flow/ui_manager.h"
+#include "game/flow/user_prefs.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/gameplay_camera.h"
+#include "game/shop/harvester_shop.h"
+#include "game/shop/shop.h"
 #include "game/shop/upgrade_shop.h"
 #include "platform/ads.h"
 #include "platform/joystick.h"
@@ -36,6 +43,9 @@ constexpr float kGroundHeight = 5.12f;
 constexpr float kGroundHalfWidth = 22.0f;
 constexpr float kNearEdge = -16.0f;
 constexpr float kFarEdge = 60.0f;
+// A shop flight takes the camera across a deck's length and on to the next deck in 0.6 s: a few units a
+// frame. Following a harvester that moves out of a stand is slower still.
+constexpr float kLongestCameraStep = 5.0f;
 
 // The game scene with an ad network that fills nothing: NEXT FIELD advances with no ad.
 std::unique_ptr<World> no_ad_world() {
@@ -142,49 +152,124 @@ TEST(DeckRide, TheHarvesterRidesToTheNextFieldWhereverItStandsAndDrivesAgainAfte
   }
 }
 
-TEST(DeckRide, TheUpgradeShopLeftWhileTheDeckRidesLetsTheHarvesterOutOnTheNextDeck) {
-  auto world = no_ad_world();
-  ASSERT_TRUE(ads_started(*world));
-  Level& level = *LevelManager::Instance()->currentLevel;
-  LevelManager& levels = *LevelManager::Instance();
-  levels.collectionCount = static_cast<float>(levels.farmCount[0]);
-  GameManager::Instance()->LevelCompleted(levels.collectionCount);
+// A visit to one of the deck's shops that lasts into the ride: what is bought in it while the deck rides,
+// if anything, then BACK.
+struct ShopRide {
+  const char* name;
+  bool upgradeShop;
+  int coins;
+  const char* buy;        // the control pressed, or null
+  const char* harvester;  // the one that drives out
+};
 
-  // Into a stand before the win screen, then NEXT FIELD over the shop's screen.
-  ASSERT_TRUE(test::enter_shop(*world, test::upgrade_zone()));
-  ASSERT_TRUE(step_until(
-      *world, [] { return UIManager::Instance()->winCanvas->active_self(); }, 240));
-  const float deckX = level.DECK->transform().position().x;
-  Button* nextField = test::control(*world, "AdsManager.showInstertitial");
-  ASSERT_TRUE(nextField);
-  ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
-  test::step_frames(*world, 60);
-  ASSERT_GT(level.DECK->transform().position().x, deckX + 10.0f) << "riding";
-  ASSERT_LT(level.DECK->transform().position().x, deckX + 90.0f);
+const ShopRide kShopRides[] = {
+    {"the upgrade shop, left", true, 0, nullptr, "Harvester"},
+    {"the upgrade shop, a speed upgrade bought", true, 100, "UpgradeShop.OnClickSpeedUpgrade", "Harvester"},
+    {"the harvester shop, left: a fresh copy drives out", false, 0, nullptr, "Harvester"},
+    {"the harvester shop, the Reaper bought", false, 300, "HarvesterShop.OnClickBuy(1)", "Reaper"},
+};
 
-  // Back out of the shop halfway over the water.
-  Button* back = test::control(*world, "UpgradeShop.OnClickBackUpgradeShop");
-  ASSERT_TRUE(back);
-  ASSERT_TRUE(test::press_in_frame(*world, {back}));
-  ASSERT_TRUE(step_until(
-      *world, [&] { return !level.DECK->get<BoxCollider>()->enabled(); }, 240));
-  test::wait_for_control(*world);
-  const Vec3 deckEnd = level.DECK->transform().position();
-  ASSERT_FLOAT_EQ(deckEnd.x, deckX + 100.0f);
+// Where each item of the load lies, seen from the harvester: a load that rides with it keeps these.
+std::vector<Vec3> load_as_seen_from_the_harvester() {
+  HarvesterManager& current = *HarvesterManager::Instance();
+  std::vector<Vec3> seen;
+  for (const Transform* item : current.CollectedMaterialsParent->children())
+    seen.push_back(current.transform().inverse_transform_point(item->position()));
+  return seen;
+}
 
-  const Vec3 landed = harvester().position();
-  const Vec3 out = UpgradeShop::Instance()->upgradeShopOut->local_position();
-  EXPECT_NEAR(landed.x, out.x, 0.01f) << "out of the stand on the deck that arrived";
-  EXPECT_NEAR(landed.z, out.z, 0.01f);
-  EXPECT_NEAR(landed.y, kGroundHeight, 0.01f);
-  EXPECT_GE(landed.x, deckEnd.x - kGroundHalfWidth);
-  EXPECT_LE(landed.x, deckEnd.x + kGroundHalfWidth) << "not left behind over the water";
-  EXPECT_TRUE(GameplayCamera::Instance()->follow) << "the camera follows the harvester again";
+TEST(DeckRide, AShopLeftWhileTheDeckRidesLetsTheHarvesterOutOnTheNextDeck) {
+  for (const ShopRide& ride : kShopRides) {
+    SCOPED_TRACE(ride.name);
+    auto world = no_ad_world();
+    ASSERT_TRUE(ads_started(*world));
+    ASSERT_TRUE(test::harvest(*world, 2));
+    Level& level = *LevelManager::Instance()->currentLevel;
+    LevelManager& levels = *LevelManager::Instance();
+    levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+    GameManager::Instance()->LevelCompleted(levels.collectionCount);
 
-  test::drive_until(
-      *world, landed + Vec3(0.0f, 0.0f, 6.0f), [] { return false; }, 30);
-  const Vec3 drove = harvester().position() - landed;
-  EXPECT_GT(std::hypot(drove.x, drove.z), 1.0f) << "the stick drives after the ride";
+    // Into a stand before the win screen, then NEXT FIELD over the shop's screen.
+    ASSERT_TRUE(test::enter_shop(*world, ride.upgradeShop ? test::upgrade_zone() : test::harvester_zone()));
+    const std::vector<Vec3> load = load_as_seen_from_the_harvester();
+    ASSERT_GE(load.size(), 2u);
+    ASSERT_TRUE(step_until(
+        *world, [] { return UIManager::Instance()->winCanvas->active_self(); }, 240));
+    const float deckX = level.DECK->transform().position().x;
+    Button* nextField = test::control(*world, "AdsManager.showInstertitial");
+    ASSERT_TRUE(nextField);
+    ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
+    test::step_frames(*world, 30);
+    UserPrefs::Instance().Coins() = ride.coins;
+    if (ride.buy) {
+      Button* buy = test::control(*world, ride.buy);
+      ASSERT_TRUE(buy);
+      ASSERT_TRUE(test::press_in_frame(*world, {buy}));
+    }
+    test::step_frames(*world, 30);
+    ASSERT_GT(level.DECK->transform().position().x, deckX + 10.0f) << "riding";
+    ASSERT_LT(level.DECK->transform().position().x, deckX + 90.0f);
+
+    // Back out of the shop halfway over the water. The camera goes with the harvester, in flight or
+    // following, and never leaps: its longest step in a frame stays that of a shop flight across the deck.
+    Button* back = test::control(*world, ride.upgradeShop ? "UpgradeShop.OnClickBackUpgradeShop"
+                                                          : "HarvesterShop.OnClickBackHarvesterShop");
+    ASSERT_TRUE(back);
+    Transform& camera = GameplayCamera::Instance()->transform();
+    Vec3 cameraWas = camera.position();
+    float longestStep = 0.0f;
+    const auto watch = [&] {
+      longestStep = std::max(longestStep, glm::distance(camera.position(), cameraWas));
+      cameraWas = camera.position();
+    };
+    ASSERT_TRUE(test::press_in_frame(*world, {back}));
+    watch();
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return !level.DECK->get<BoxCollider>()->enabled();
+        },
+        240));
+    for (int frame = 0; frame < 60 && !GameplayCamera::Instance()->follow; ++frame) {
+      world->step(kFrame);
+      watch();
+    }
+    test::wait_for_control(*world);
+    world->step(kFrame);
+    watch();
+    const Vec3 deckEnd = level.DECK->transform().position();
+    ASSERT_FLOAT_EQ(deckEnd.x, deckX + 100.0f);
+
+    HarvesterManager& out = *HarvesterManager::Instance();
+    EXPECT_EQ(out.object().name(), ride.harvester);
+    EXPECT_EQ(level.truck.get(), &out.object());
+    const Vec3 landed = harvester().position();
+    const Vec3 exit = ride.upgradeShop ? UpgradeShop::Instance()->upgradeShopOut->local_position()
+                                       : HarvesterShop::Instance()->harvesterShopOut->local_position();
+    EXPECT_NEAR(landed.x, exit.x, 0.01f) << "out of the stand on the deck that arrived";
+    EXPECT_NEAR(landed.z, exit.z, 0.01f);
+    EXPECT_NEAR(landed.y, kGroundHeight, 0.01f);
+    EXPECT_GE(landed.x, deckEnd.x - kGroundHalfWidth);
+    EXPECT_LE(landed.x, deckEnd.x + kGroundHalfWidth) << "not left behind over the water";
+    const std::vector<Vec3> carried = load_as_seen_from_the_harvester();
+    ASSERT_EQ(carried.size(), load.size()) << "the load came along";
+    for (std::size_t i = 0; i < load.size(); ++i)
+      EXPECT_NEAR(glm::distance(carried[i], load[i]), 0.0f, 0.1f)
+          << "item " << i << " is where it lay in the bin";
+
+    GameplayCamera& view = *GameplayCamera::Instance();
+    EXPECT_TRUE(view.follow) << "the camera follows the harvester again";
+    EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
+    EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+    EXPECT_FALSE((ride.upgradeShop ? test::upgrade_zone() : test::harvester_zone()).isInShop)
+        << "driving out re-arms the zone";
+
+    test::drive_until(
+        *world, landed + Vec3(0.0f, 0.0f, 6.0f), [] { return false; }, 30);
+    const Vec3 drove = harvester().position() - landed;
+    EXPECT_GT(std::hypot(drove.x, drove.z), 1.0f) << "the stick drives after the ride";
+  }
 }
 
 }  // namespace

@@ -132,6 +132,43 @@ TEST_F(UpgradeData, AStoredMeasureNoUpgradeCouldReachGivesWayToTheAuthoredOne) {
   EXPECT_TRUE(capture.lines().empty());
 }
 
+// A stored count below none would have the shop sell upgrades past a full track, and one past ten
+// upgrades above a full authored start is more than purchases could have made. Each gives way to the
+// authored count on its own key, and the warning names it.
+TEST_F(UpgradeData, AStoredCountNoPurchaseCouldReachGivesWayToTheAuthoredOne) {
+  const struct {
+    const char* suffix;
+    int value;
+    int authored;
+  } cases[] = {
+      {"speedIndex", -1, 3}, {"speedIndex", std::numeric_limits<int>::min(), 3},
+      {"speedIndex", 21, 3}, {"speedIndex", std::numeric_limits<int>::max(), 3},
+      {"spikeIndex", -1, 2}, {"spikeIndex", -10, 2},
+      {"spikeIndex", 21, 2}, {"spikeIndex", 1000, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.suffix) + " " + std::to_string(c.value));
+    auto upgrades = make_upgrades("Odd");
+    world.prefs().set_int(std::string("Odd") + c.suffix, c.value);
+    log::Capture capture;
+    const bool speed = c.suffix == std::string("speedIndex");
+    EXPECT_EQ(speed ? upgrades->GetSpeedUpgradeIndex() : upgrades->GetSpikeUpgradeIndex(), c.authored);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains(std::string("the stored Odd") + c.suffix)) << capture.lines()[0].text;
+    EXPECT_EQ(speed ? upgrades->GetSpikeUpgradeIndex() : upgrades->GetSpeedUpgradeIndex(), speed ? 2 : 3)
+        << "the other track is left alone";
+    world.prefs().set_int(std::string("Odd") + c.suffix, c.authored);
+  }
+  // The ends of the range are counts, and kept.
+  auto upgrades = make_upgrades("Full");
+  world.prefs().set_int("FullspeedIndex", 0);
+  world.prefs().set_int("FullspikeIndex", 20);
+  log::Capture capture;
+  EXPECT_EQ(upgrades->GetSpeedUpgradeIndex(), 0);
+  EXPECT_EQ(upgrades->GetSpikeUpgradeIndex(), 20);
+  EXPECT_TRUE(capture.lines().empty());
+}
+
 TEST_F(UpgradeData, EachGetterReadsItsOwnKey) {
   PrefStore& prefs = world.prefs();
   prefs.set_float("RedmovementSpeed", 11.0f);
@@ -342,6 +379,8 @@ TEST(UpgradeDataFile, AStartNoHarvesterCanPlayIsRefused) {
     const char* spike;
     const char* speed;
     const char* problem;  // null for a file that loads
+    int spikeIndex = 0;   // the tracks' authored counts
+    int speedIndex = 0;
   } cases[] = {
       {"[1.0]", "[6, 8]", nullptr},
       {"[0.1]", "[1, 1]", nullptr},
@@ -354,6 +393,9 @@ TEST(UpgradeDataFile, AStartNoHarvesterCanPlayIsRefused) {
       {"[1.0]", "[99.9, 8]", "(movement speed) must be from 1 to 20, not 99.9"},
       {"[1.0]", "[6, 1e-45]", "the speed track's defaultValues[1] (rotation speed) must be from 1 to 200"},
       {"[1.0]", "[6, 9.3e18]", "(rotation speed) must be from 1 to 200"},
+      {"[1.0]", "[6, 8]", nullptr, 10, 10},
+      {"[1.0]", "[6, 8]", "the spike track's upgradeIndex must be from 0 to 10, not -1", -1, 0},
+      {"[1.0]", "[6, 8]", "the speed track's upgradeIndex must be from 0 to 10, not 11", 0, 11},
   };
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("fieldhop-upgrades-" + std::to_string(::getpid()));
@@ -362,7 +404,8 @@ TEST(UpgradeDataFile, AStartNoHarvesterCanPlayIsRefused) {
     SCOPED_TRACE(std::string(c.spike) + " " + c.speed);
     std::ofstream(folder / "Upgrades.json", std::ios::trunc)
         << R"({"data": {"type": "HarvesterUpgradeData", "fields": {"id": "X", "upgradeType": [)"
-        << R"({"defaultValues": )" << c.spike << R"(}, {"defaultValues": )" << c.speed << "}]}}}";
+        << R"({"defaultValues": )" << c.spike << R"(, "upgradeIndex": )" << c.spikeIndex
+        << R"(}, {"defaultValues": )" << c.speed << R"(, "upgradeIndex": )" << c.speedIndex << "}]}}}";
     World world(WorldConfig::with_assets(folder));
     try {
       world.resources().load<HarvesterUpgradeData>("Upgrades");

@@ -133,6 +133,32 @@ TEST(UpgradeShop, TheTenthPurchaseOfATrackTurnsOnlyItsButtonOff) {
   }
 }
 
+// A damaged count sells no more than a track holds: below none, or past what purchases could reach, it
+// counts from the authored none, so the tenth purchase from there turns the button off.
+TEST(UpgradeShop, AStoredCountNoPurchaseCouldReachSellsNoMoreThanATrackHolds) {
+  const struct {
+    const char* key;
+    int stored;
+  } cases[] = {
+      {"HarvesterspeedIndex", -1},
+      {"HarvesterspikeIndex", -5},
+      {"HarvesterspeedIndex", 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+    InUpgradeShop s(test::store_with({{c.key, c.stored}}));
+    test::step_frames(*s.world, 60);  // past the shop's first refresh
+    UserPrefs::Instance().Coins() = 1000;
+    const bool speed = std::string(c.key) == "HarvesterspeedIndex";
+    Button& track = speed ? *s.shop->upgradeSpeedBtn : *s.shop->upgradeSpikeBtn;
+    for (int i = 1; i <= 10; ++i) ASSERT_TRUE(test::press(*s.world, track)) << "purchase " << i;
+    EXPECT_FALSE(track.interactable) << "a full track";
+    EXPECT_FALSE(test::press(*s.world, track)) << "no eleventh";
+    EXPECT_EQ(UserPrefs::Instance().Coins(), 0);
+    EXPECT_EQ(s.world->prefs().get_int(c.key, -1), 10);
+  }
+}
+
 TEST(UpgradeShop, AStoredFullTrackShowsADeadButtonASecondAfterTheShopsFirstFrame) {
   auto world = test::game_world(test::store_with({{"HarvesterspeedIndex", 10}}));
   world->step(test::kFrame);
