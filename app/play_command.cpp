@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,49 +45,69 @@ std::uint64_t seed_for(const Options& options) {
   return seed;
 }
 
+// One play, from the world made to the end hash printed. It lives on the heap, held by the run's end
+// (`finish` below): a window that cannot block (the browser's) returns to the page between frames, and
+// this call's stack is gone by the time its last frame ends the run.
+struct Session {
+  Options options;
+  std::unique_ptr<World> world;
+  ReplayHeader header;
+  std::optional<Recorder> recorder;
+  std::optional<Checkpoints> checkpoints;
+  std::optional<Autoplay> bot;
+};
+using Finish = std::function<int()>;
+
 // In a window unless told not to or there is no display; then headless, counting `headless_frames`.
-void drive(World& world, const Options& options, std::optional<std::uint64_t> frames,
-           std::optional<std::uint64_t> headless_frames) {
-  if (!options.headless && play_in_window(world, options, frames, stop_requested())) return;
-  run_headless(world, HeadlessRun{headless_frames}, stop_requested());
+// `finish` is what follows the run, and gives the exit code: called here once the driver returns, or by
+// the window's last frame where the driver cannot return.
+int drive(Session& session, std::optional<std::uint64_t> frames, std::optional<std::uint64_t> headless_frames,
+          const Finish& finish) {
+  World& world = *session.world;
+  if (session.options.headless || !play_in_window(world, session.options, frames, stop_requested(), {}, finish))
+    run_headless(world, HeadlessRun{headless_frames}, stop_requested());
+  return finish();
 }
 
 // The bot plays in frames of 1/60 s until it is done or gives up: in a window in real time, so it can be
 // watched, unless a frame count asks for speed; headless as fast as the machine allows.
-int autoplay(World& world, const Options& options) {
-  Autoplay bot(world, options.levels, stop_requested(), std::cerr, isatty(STDERR_FILENO) != 0);
-  drive(world, options, options.frames,
-        options.frames ? *options.frames : std::numeric_limits<std::uint64_t>::max());
-  const AutoplayReport& report = bot.report();
-  print_summary(world, report, std::cout);
-  if (!report.failure.empty()) {
-    std::cerr << "fieldhop: autoplay: " << report.failure << '\n';
-    return 1;
-  }
-  if (report.levels_completed < options.levels) {
-    std::cerr << "fieldhop: autoplay: stopped after " << report.levels_completed << " of " << options.levels
-              << " levels\n";
-    return 1;
-  }
-  return 0;
+int autoplay(const std::shared_ptr<Session>& session, const std::function<int(int)>& then) {
+  const Options& options = session->options;
+  session->bot.emplace(*session->world, options.levels, stop_requested(), std::cerr,
+                       isatty(STDERR_FILENO) != 0);
+  return drive(*session, options.frames,
+               options.frames ? *options.frames : std::numeric_limits<std::uint64_t>::max(), [session, then] {
+                 const Options& played = session->options;
+                 const AutoplayReport& report = session->bot->report();
+                 print_summary(*session->world, report, std::cout);
+                 if (!report.failure.empty()) {
+                   std::cerr << "fieldhop: autoplay: " << report.failure << '\n';
+                   return then(1);
+                 }
+                 if (report.levels_completed < played.levels) {
+                   std::cerr << "fieldhop: autoplay: stopped after " << report.levels_completed << " of "
+                             << played.levels << " levels\n";
+                   return then(1);
+                 }
+                 return then(0);
+               });
 }
 
-int run(World& world, const Options& options) {
-  if (options.autoplay) return autoplay(world, options);
+int run(const std::shared_ptr<Session>& session, const std::function<int(int)>& then) {
+  Options& options = session->options;
+  if (options.autoplay) return autoplay(session, then);
   // The plain start command with nowhere to show a window: let the bot play, so there is a game to see.
   if (!options.headless && !options.frames && !options.screenshot) {
     if (std::string why; !display_available(why)) {
       std::cerr << "fieldhop: no display (" << why << "): the autoplay bot plays three levels headless\n";
-      Options bot = options;
-      bot.autoplay = true;
-      bot.headless = true;
-      bot.levels = 3;
-      return autoplay(world, bot);
+      options.autoplay = true;
+      options.headless = true;
+      options.levels = 3;
+      return autoplay(session, then);
     }
   }
   if (!options.frames) log::info("running in real time; Ctrl-C stops");
-  drive(world, options, options.frames, options.frames);
-  return 0;
+  return drive(*session, options.frames, options.frames, [then] { return then(0); });
 }
 
 }  // namespace
@@ -98,32 +120,37 @@ void print_end_hash(World& world, std::uint64_t hash, std::ostream& out) {
 int play(const Options& options, const std::filesystem::path& data_dir) {
   const GameSetup setup = setup_from(options, seed_for(options));
   auto prefs = PrefStore::open(prefs_file(data_dir));
-  ReplayHeader header;
+  const auto session = std::make_shared<Session>();
+  session->options = options;
+  ReplayHeader& header = session->header;
   if (options.record) {
     header.setup = setup;
     header.assets = asset_set_hash(options.assets);
     header.profile = prefs->entries();
     header.hash_every = options.hash_every > 0 ? options.hash_every : kRecordedHashEvery;
   }
-  const auto world = start_world(setup, options.assets, std::move(prefs), data_dir, std::cerr);
-  if (!world) return 1;
-  std::optional<Recorder> recorder;
-  if (options.record) recorder.emplace(*world, *options.record, header);
-  Checkpoints checkpoints(*world, options.record ? header.hash_every : options.hash_every,
-                          options.hash_every > 0 ? &std::cout : nullptr, [&](std::uint64_t hash) {
-                            if (recorder) recorder->checkpoint(hash);
-                          });
+  session->world = start_world(setup, options.assets, std::move(prefs), data_dir, std::cerr);
+  if (!session->world) return 1;
+  World& world = *session->world;
+  if (options.record) session->recorder.emplace(world, *options.record, header);
+  Session* const held = session.get();
+  session->checkpoints.emplace(world, options.record ? header.hash_every : options.hash_every,
+                               options.hash_every > 0 ? &std::cout : nullptr, [held](std::uint64_t hash) {
+                                 if (held->recorder) held->recorder->checkpoint(hash);
+                               });
 
   stop_on_signals();
-  const int code = run(*world, options);
-  const std::uint64_t hash = state_hash(*world);
-  print_end_hash(*world, hash, std::cout);
-  if (recorder) {
-    recorder->finish(hash);
-    log::info("recorded " + std::to_string(world->clock().frame_count()) + " frames to " +
-              options.record->string());
-  }
-  return code;
+  return run(session, [session](int code) {
+    World& played = *session->world;
+    const std::uint64_t hash = state_hash(played);
+    print_end_hash(played, hash, std::cout);
+    if (session->recorder) {
+      session->recorder->finish(hash);
+      log::info("recorded " + std::to_string(played.clock().frame_count()) + " frames to " +
+                session->options.record->string());
+    }
+    return code;
+  });
 }
 
 }  // namespace fh::app

@@ -11,7 +11,8 @@
 namespace fh::app {
 
 bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
-                    const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame) {
+                    const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame,
+                    std::function<int()> finish) {
   WindowedRun run;
   run.width = options.window_width;
   run.height = options.window_height;
@@ -20,6 +21,7 @@ bool play_in_window(World& world, const Options& options, std::optional<std::uin
   run.screenshots_at = options.screenshots_at;
   run.taps = options.taps;
   run.next_frame = std::move(next_frame);
+  run.finish = std::move(finish);
   try {
     std::string why;
     if (!display_available(why)) throw WindowError("no display: " + why);

@@ -18,8 +18,10 @@ namespace fh::app {
 /// stopped), with the sound card open, and saves --screenshot after the last frame. False, having logged
 /// one line "no display: ...", when no window can be opened; the world has not stepped then and the
 /// caller runs headless. Throws std::runtime_error when --screenshot was asked for and cannot be taken.
-/// A replay gives `next_frame` (see WindowedRun), which then sets each frame's length.
+/// A replay gives `next_frame` (see WindowedRun), which then sets each frame's length. `finish` is what
+/// the program does after the run (see WindowedRun): the caller calls it once this returns true.
 bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
-                    const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame = {});
+                    const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame = {},
+                    std::function<int()> finish = {});
 
 }  // namespace fh::app

@@ -1,7 +1,8 @@
 #pragma once
 // The ad network: interstitial and rewarded ads, served locally. It behaves the way a mobile ads SDK
 // does where the game can tell: loads take a while and may find no fill, shows may fail, an ad on screen
-// plays for its length, and every ad event arrives on the network's own thread. Decisions come from a
+// plays for its length, and every ad event arrives on the network's own thread (in the browser, which
+// has none, on the main thread at the same point of the frame). Decisions come from a
 // seeded generator and timing is game time, so a headless run with the same seed repeats exactly.
 //
 // When things happen, within World::step:

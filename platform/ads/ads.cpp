@@ -32,6 +32,11 @@ void check_seconds(const char* name, double value) {
         fmt::format("ad network settings: {} must be a finite number of seconds >= 0, not {}", name, value));
 }
 
+// Whether the events come on a thread of the network's own, as a mobile SDK's do. The build says: a
+// browser page without cross-origin isolation has no threads, and there the same deliveries run on the
+// main thread at the same point of the frame, the frame waiting for them just as it waits for the thread.
+constexpr bool kOwnThread = FIELDHOP_ADS_OWN_THREAD;
+
 }  // namespace
 
 // The state every ad object and the service share, and the thread that delivers the events. One lock
@@ -39,7 +44,7 @@ void check_seconds(const char* name, double value) {
 class AdNetwork {
  public:
   explicit AdNetwork(const Clock& clock) : clock_(&clock) {
-    thread_ = std::thread([this] { run(); });
+    if (kOwnThread) thread_ = std::thread([this] { run(); });
   }
   ~AdNetwork() { stop(); }
 
@@ -178,7 +183,7 @@ class AdNetwork {
     return true;
   }
 
-  std::thread::id thread_id() const { return thread_.get_id(); }
+  std::thread::id thread_id() const { return kOwnThread ? thread_.get_id() : made_on_; }
 
   // --- Main thread only ------------------------------------------------------------------------------
 
@@ -190,6 +195,10 @@ class AdNetwork {
     until_ = clock_->ticks();
     limit_ = next_seq_;
     if (next_due() == queue_.end()) return;  // most frames: nothing to hand over, no wake-up
+    if (!kOwnThread) {
+      deliver(lock);
+      return;
+    }
     ++asked_;
     wake_.notify_one();
     answered_cv_.wait(lock, [this] { return answered_ == asked_; });
@@ -367,6 +376,7 @@ class AdNetwork {
   std::optional<Screen> screen_;
   std::uint64_t shows_ = 0;
   std::vector<std::function<void()>> main_actions_;
+  std::thread::id made_on_ = std::this_thread::get_id();  // the main thread, where there is no other
   std::thread thread_;  // last: it starts once everything above is made
 };
 

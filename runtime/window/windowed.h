@@ -72,6 +72,10 @@ struct WindowedRun {
   /// A replay: asked before every frame for its length in seconds (instead of `frames` or real time), the
   /// run ends when it gives none. The window's own input and focus changes then go to no one.
   std::function<std::optional<double>()> next_frame;
+  /// What the program does once the run has left (app_pause, app_quit), giving its exit code. The
+  /// desktop's window returns and leaves it to its caller; the browser's frame loop cannot return to its
+  /// caller, so its last frame calls it and ends the program with that code.
+  std::function<int()> finish;
 };
 
 /// True when SDL's video can start here (a display exists); otherwise false with the reason in `why`.
