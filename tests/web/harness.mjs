@@ -80,7 +80,11 @@ export function consoleOf(page) {
       if (waiting[i].pattern.test(line)) waiting.splice(i, 1)[0].resolve(line);
     }
   });
-  page.on("pageerror", (error) => lines.push(`page error: ${error.message}`));
+  // A script error on the page fails whoever waits, at once.
+  page.on("pageerror", (error) => {
+    lines.push(`page error: ${error.message}`);
+    for (const w of waiting.splice(0)) w.fail(new Error(`page error: ${error.message}; saw:\n${lines.join("\n")}`));
+  });
   return {
     lines,
     until(pattern, timeout = 120000) {
@@ -88,7 +92,11 @@ export function consoleOf(page) {
       if (seen) return Promise.resolve(seen);
       return new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error(`no console line matching ${pattern}; saw:\n${lines.join("\n")}`)), timeout);
-        waiting.push({ pattern, resolve: (line) => { clearTimeout(timer); resolve(line); } });
+        waiting.push({
+          pattern,
+          resolve: (line) => { clearTimeout(timer); resolve(line); },
+          fail: (error) => { clearTimeout(timer); reject(error); },
+        });
       });
     },
   };
