@@ -14,7 +14,9 @@ float stick_value(Sint16 value) {
 
 }  // namespace
 
-Input::Input(World& world) : world_(world), tap_(world.service<InputTap>()), pointer_(world) {
+Input::Input(World& world)
+    : world_(world), tap_(world.service<InputTap>()), pointer_(world), second_(world) {
+  second_.set_takes_stick(false);
   world_.add_system(*this, Slot::Input);
 }
 
@@ -85,19 +87,27 @@ void Input::handle(const SDL_Event& event) {
       pointer_.up(Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
       break;
     case SDL_FINGERDOWN:
-      if (pointer_.held()) return;
-      pointer_.down(Vec2(event.tfinger.x, event.tfinger.y) * pointer_.window());
-      by_finger_ = true;
-      finger_ = event.tfinger.fingerId;
+      if (!pointer_.held()) {
+        pointer_.down(Vec2(event.tfinger.x, event.tfinger.y) * pointer_.window());
+        by_finger_ = true;
+        finger_ = event.tfinger.fingerId;
+      } else if (by_finger_ && !second_.held()) {
+        second_.down(Vec2(event.tfinger.x, event.tfinger.y) * second_.window());
+        second_finger_ = event.tfinger.fingerId;
+      }
       break;
     case SDL_FINGERMOTION:
       if (by_finger_ && event.tfinger.fingerId == finger_)
         pointer_.move(Vec2(event.tfinger.x, event.tfinger.y) * pointer_.window());
+      else if (second_.held() && event.tfinger.fingerId == second_finger_)
+        second_.move(Vec2(event.tfinger.x, event.tfinger.y) * second_.window());
       break;
     case SDL_FINGERUP:
       if (by_finger_ && event.tfinger.fingerId == finger_) {
         pointer_.up(Vec2(event.tfinger.x, event.tfinger.y) * pointer_.window());
         by_finger_ = false;
+      } else if (second_.held() && event.tfinger.fingerId == second_finger_) {
+        second_.up(Vec2(event.tfinger.x, event.tfinger.y) * second_.window());
       }
       break;
     case SDL_KEYDOWN:

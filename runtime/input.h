@@ -1,6 +1,7 @@
 #pragma once
 // The player's input in the window: the mouse or one finger drives the Pointer (runtime/pointer.h), which
-// presses buttons, drives the on-screen joystick and answers the ad screen; arrows/WASD and a game pad's
+// presses buttons, drives the on-screen joystick and answers the ad screen; while a finger holds it, a
+// second finger presses buttons too (a thumb steers, the other taps); arrows/WASD and a game pad's
 // left stick stand in for the stick; Escape pauses. While an ad is on screen keys and pads wait.
 
 #include <SDL2/SDL.h>
@@ -27,7 +28,10 @@ class Input : public System {
   Input& operator=(const Input&) = delete;
 
   /// The window's size in the units its events count in (SDL window points, not drawable pixels).
-  void set_window(Vec2 size) { pointer_.set_window(size); }
+  void set_window(Vec2 size) {
+    pointer_.set_window(size);
+    second_.set_window(size);
+  }
 
   /// Keeps one SDL event for the next frame's input phase.
   void queue(const SDL_Event& event) { queued_.push_back(event); }
@@ -54,6 +58,9 @@ class Input : public System {
   /// The finger that holds the pointer when a finger does, so a second finger does not take it over.
   bool by_finger_ = false;
   SDL_FingerID finger_ = 0;
+  /// A second finger's, while the first holds the pointer: it presses buttons and leaves the stick alone.
+  Pointer second_;
+  SDL_FingerID second_finger_ = 0;
   bool left_ = false, right_ = false, up_ = false, down_ = false;
   std::vector<SDL_GameController*> pads_;
 };

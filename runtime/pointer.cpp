@@ -60,6 +60,10 @@ void Pointer::down(Vec2 point) {
       return;
     case Hit::Kind::Joystick:
     case Hit::Kind::Nothing:
+      if (!takes_stick_) {
+        capture_ = Capture::Swallowed;
+        return;
+      }
       // Off every control the stick takes the drag, as on a phone; its own press ignores one while the
       // game has taken the stick away.
       capture_ = Capture::Joystick;

@@ -39,6 +39,9 @@ class Pointer {
   void up(Vec2 point);
   /// Between a down and its up.
   bool held() const { return capture_ != Capture::None; }
+  /// A pointer that does not take the stick (a second finger, while the first steers) presses buttons
+  /// only: a press anywhere else does nothing.
+  void set_takes_stick(bool takes) { takes_stick_ = takes; }
 
  private:
   enum class Capture { None, Button, Joystick, Ad, Swallowed };
@@ -58,6 +61,7 @@ class Pointer {
   Vec2 window_{kPhoneWidth, kPhoneHeight};
   std::vector<UiElement> layout_;  // the last tap's layout, kept for its storage
   Capture capture_ = Capture::None;
+  bool takes_stick_ = true;
   Ref<Button> pressed_;
   Ref<Joystick> stick_;
   /// Presses that did something: buttons whose on_click ran, and ads closed.

@@ -1,15 +1,43 @@
-// The game's data folder in the browser: /data, kept in IndexedDB. Given to the module with --pre-js.
+// The game's data folder in the browser, kept in IndexedDB, and its standard error. Given to the module
+// with --pre-js.
 //
 // The profile and the journal live in /data/fieldhop (the per-user folder under XDG_DATA_HOME=/data, as
 // on the desktop). Before main runs, what IndexedDB holds is loaded, so the store opens on the saved
 // profile. Afterwards every change to the folder (a checkpoint's transaction, a journal line) is written
 // back once the frame that made it is over: one write to IndexedDB at a time, a change made during one
 // waiting for it to finish and then going in the next, so none overlaps another and none is lost.
+
+// Standard error goes to the console line by line, as a file and not a terminal: the bot's progress
+// line, which a terminal redraws in place, is then not written as a thousand updates on one line.
+if (!Module['stderr']) {
+  let bytes = [];
+  Module['stderr'] = function(byte) {
+    if (byte === null || byte === 10) {
+      if (byte === 10 || bytes.length) err(UTF8ArrayToString(bytes, 0));
+      bytes = [];
+    } else {
+      bytes.push(byte);
+    }
+  };
+}
+
 Module['preRun'] = [].concat(Module['preRun'] || [], function fieldhopData() {
   const root = '/data';
   ENV['XDG_DATA_HOME'] = root;
   FS.mkdir(root);
+  // Without IndexedDB (node, a browser that refuses it) the folder lives in memory, for this run only.
+  if (typeof indexedDB === 'undefined') {
+    err('fieldhop: no IndexedDB here: the profile is kept for this run only');
+    return;
+  }
   FS.mount(IDBFS, {}, root);
+  // A write is kept only once it is on the disk: Chrome's default, relaxed, lets a killed browser lose
+  // what it had already called written. Only the data folder's database is asked for more.
+  const transaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function(stores, mode, options) {
+    if (this.name === root && mode === 'readwrite' && options === undefined) options = {durability: 'strict'};
+    return options === undefined ? transaction.call(this, stores, mode) : transaction.call(this, stores, mode, options);
+  };
 
   let writing = false;
   let again = false;

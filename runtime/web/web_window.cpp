@@ -77,6 +77,7 @@ struct PageRun {
   std::uint64_t frame = 0;
   bool hidden = false;
   bool ended = false;
+  bool drawing = true;
   Steady::time_point last;
   Steady::time_point last_step;
 };
@@ -126,6 +127,13 @@ void push_taps(const std::vector<WindowTap>& taps, std::uint64_t frame) {
   }
 }
 
+// Whether a tap presses or lets go before frame `frame`: its events must be read in that frame's callback.
+bool is_tap_frame(const std::vector<WindowTap>& taps, std::uint64_t frame) {
+  for (const WindowTap& tap : taps)
+    if (tap.frame == frame || tap.frame + 1 == frame) return true;
+  return false;
+}
+
 // The run has left: the game is told as on the desktop, the program finishes what follows the run and
 // ends with its code. Output still buffered goes to the console first.
 void end_run(PageRun& state, std::optional<int> failed = std::nullopt) {
@@ -146,16 +154,49 @@ void end_run(PageRun& state, std::optional<int> failed = std::nullopt) {
   emscripten_force_exit(code);
 }
 
-void step_frame(PageRun& state) {
-  if (state.stop.load() || (state.run.frames && state.frame >= *state.run.frames)) {
-    end_run(state);
-    return;
+// How long one callback of a counted run or a replay may step frames before it draws the last and gives
+// the page back: the page gets to show a picture and take its events, and the frames between are not
+// drawn, since a software GL takes longer to draw one than the game takes to step a hundred.
+constexpr double kBatchSeconds = 0.025;
+
+// Lets the renderers draw the next frame or sit it out. They are the only systems of their slots.
+void draw_next(PageRun& state, bool draw) {
+  if (draw == state.drawing) return;
+  state.drawing = draw;
+  if (draw) {
+    state.world.add_system(*state.renderer, Slot::Scene);
+    state.world.add_system(*state.ui, Slot::Ui);
+  } else {
+    state.world.remove_system(*state.renderer);
+    state.world.remove_system(*state.ui);
   }
+}
+
+// Steps one frame; false when the run is over instead.
+bool step_one(PageRun& state, Steady::time_point now) {
+  if (state.stop.load() || (state.run.frames && state.frame >= *state.run.frames)) return false;
+  if (state.run.next_frame) {
+    const std::optional<double> length = state.run.next_frame();
+    if (!length) return false;
+    state.world.step(*length);
+  } else if (state.run.frames) {
+    state.world.step(kCountedFrameSeconds);
+  } else {
+    state.world.step(Clock::whole_ticks(std::min(seconds(now - state.last), kMaxPacedFrameSeconds)));
+  }
+  state.last = now;
+  ++state.frame;
+  return true;
+}
+
+void step_frame(PageRun& state) {
   const auto now = Steady::now();
+  const bool counted = state.run.frames || state.run.next_frame;
   // Real-time play keeps the game's frame rate on displays that refresh faster than it.
-  if (!state.run.frames && !state.run.next_frame && state.frame > 0 &&
+  if (!counted && state.frame > 0 &&
       seconds(now - state.last_step) < 0.75 * seconds(frame_period(state.world.clock())))
     return;
+  state.last_step = now;
 
   fit_canvas();
   int points_width = 0, points_height = 0;
@@ -173,21 +214,28 @@ void step_frame(PageRun& state) {
   state.renderer->set_viewport(width, height);
   state.world.service<Screen>().set_size(width, height);
 
-  if (state.run.next_frame) {
-    const std::optional<double> length = state.run.next_frame();
-    if (!length) {
+  if (!counted) {
+    draw_next(state, true);
+    if (!step_one(state, now)) end_run(state);
+    return;
+  }
+  for (bool first = true;; first = false) {
+    // A tap's events go into the queue before its frame's callback reads it: a frame with one due starts
+    // a callback of its own.
+    if (!first && is_tap_frame(state.run.taps, state.frame + 1)) {
+      draw_next(state, true);
+      return;
+    }
+    const bool last = seconds(Steady::now() - now) >= kBatchSeconds ||
+                      is_tap_frame(state.run.taps, state.frame + 2);
+    draw_next(state, last);
+    if (!step_one(state, Steady::now())) {
+      draw_next(state, true);
       end_run(state);
       return;
     }
-    state.world.step(*length);
-  } else if (state.run.frames) {
-    state.world.step(kCountedFrameSeconds);
-  } else {
-    state.world.step(Clock::whole_ticks(std::min(seconds(now - state.last), kMaxPacedFrameSeconds)));
+    if (last) return;
   }
-  state.last = now;
-  state.last_step = now;
-  ++state.frame;
 }
 
 void frame_callback(void* arg) {

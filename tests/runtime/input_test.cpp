@@ -148,7 +148,7 @@ TEST(Input, FingersDriveThePointerAndTouchMadeMouseEventsAreSkipped) {
   Hud hud;
   hud.finger(SDL_FINGERDOWN, 7, {400, 800});
   ASSERT_TRUE(hud.stick->dragging());
-  // SDL's mouse copy of the touch, and a second finger, change nothing.
+  // SDL's mouse copy of the touch, and a finger lifted that never came down, change nothing.
   hud.mouse(SDL_MOUSEBUTTONUP, {400, 800}, SDL_TOUCH_MOUSEID);
   hud.finger(SDL_FINGERUP, 8, {100, 100});
   EXPECT_TRUE(hud.stick->dragging());
@@ -157,6 +157,33 @@ TEST(Input, FingersDriveThePointerAndTouchMadeMouseEventsAreSkipped) {
 
   hud.finger(SDL_FINGERDOWN, 9, {100, 100});
   hud.finger(SDL_FINGERUP, 9, {110, 110});
+  EXPECT_EQ(hud.clicks, 1);
+}
+
+TEST(Input, ASecondFingerPressesAButtonWhileTheFirstSteers) {
+  Hud hud;
+  hud.finger(SDL_FINGERDOWN, 7, {400, 800});
+  hud.finger(SDL_FINGERMOTION, 7, {400, 770});
+  const Vec2 steering = hud.stick->direction();
+  ASSERT_GT(steering.y, 0.0f);
+
+  // The other thumb taps the button: it clicks, and the steering thumb keeps the stick where it was.
+  hud.finger(SDL_FINGERDOWN, 8, {100, 100});
+  hud.finger(SDL_FINGERMOTION, 8, {110, 110});
+  hud.finger(SDL_FINGERUP, 8, {110, 110});
+  EXPECT_EQ(hud.clicks, 1);
+  EXPECT_TRUE(hud.stick->dragging());
+  EXPECT_EQ(hud.stick->direction(), steering);
+
+  // Off the controls a second finger does nothing: the stick stays with the first.
+  hud.finger(SDL_FINGERDOWN, 9, {450, 850});
+  hud.finger(SDL_FINGERMOTION, 9, {300, 900});
+  hud.finger(SDL_FINGERUP, 9, {300, 900});
+  EXPECT_EQ(hud.stick->direction(), steering);
+  hud.finger(SDL_FINGERMOTION, 7, {430, 770});
+  EXPECT_GT(hud.stick->direction().x, 0.0f) << "the first finger still steers";
+  hud.finger(SDL_FINGERUP, 7, {430, 770});
+  EXPECT_FALSE(hud.stick->dragging());
   EXPECT_EQ(hud.clicks, 1);
 }
 
