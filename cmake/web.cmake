@@ -42,11 +42,6 @@ find_package(SDL2 REQUIRED CONFIG PATHS ${FIELDHOP_WEB_DEPS_PREFIXES} NO_DEFAULT
 find_package(SDL2_mixer REQUIRED CONFIG PATHS ${FIELDHOP_WEB_DEPS_PREFIXES} NO_DEFAULT_PATH)
 # Their headers go before the old SDL headers emscripten puts on every system include path.
 set_property(TARGET SDL2::SDL2-static SDL2_mixer::SDL2_mixer-static PROPERTY IMPORTED_NO_SYSTEM TRUE)
-# SDL's browser code calls functions of emscripten's JavaScript library that nothing in C asks for, so
-# the link would leave them out; emscripten's own SDL2 port asks for the same ones. Their names start
-# with "$", which no shell quoting passes through CMake and ninja unharmed: they are read from a file.
-set_property(TARGET SDL2::SDL2-static APPEND PROPERTY INTERFACE_LINK_OPTIONS
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl_library_funcs.json")
 if(NOT TARGET SDL2_mixer::SDL2_mixer)
   add_library(SDL2_mixer::SDL2_mixer ALIAS SDL2_mixer::SDL2_mixer-static)
 endif()
