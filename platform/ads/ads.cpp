@@ -32,9 +32,13 @@ void check_seconds(const char* name, double value) {
         fmt::format("ad network settings: {} must be a finite number of seconds >= 0, not {}", name, value));
 }
 
-// Whether the events come on a thread of the network's own, as a mobile SDK's do. The build says: a
-// browser page without cross-origin isolation has no threads, and there the same deliveries run on the
-// main thread at the same point of the frame, the frame waiting for them just as it waits for the thread.
+// Whether the events come on a thread of the network's own, as a mobile SDK's do. The build says
+// otherwise for a browser page without cross-origin isolation, which has no threads: there the same
+// deliveries run on the main thread at the same point of the frame, the frame waiting for them just as
+// it waits for the thread.
+#ifndef FIELDHOP_ADS_OWN_THREAD
+#define FIELDHOP_ADS_OWN_THREAD 1
+#endif
 constexpr bool kOwnThread = FIELDHOP_ADS_OWN_THREAD;
 
 }  // namespace

@@ -53,6 +53,11 @@ EM_JS(void, open_in_new_tab, (const char* address), {
   window.open(UTF8ToString(address), '_blank', 'noopener');
 });
 
+// Under node (the module run as a program) there is no page, and so no canvas: the game runs headless.
+EM_JS(int, on_a_page, (), {
+  return typeof document !== 'undefined' && document.querySelector('#canvas') !== null ? 1 : 0;
+});
+
 // pagehide has no html5.h callback of its own; it comes as the page is left or put away for good.
 EM_JS(void, call_on_pagehide, (), {
   window.addEventListener('pagehide', function() { _fieldhop_page_hidden(); });
@@ -257,9 +262,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fieldhop_page_hidden() {
 }
 
 bool display_available(std::string& why) {
-  // The page always has its canvas; SDL's video only needs starting.
+  // A page has its canvas; SDL's video only needs starting.
   static std::string reason;
   static const bool available = [] {
+    if (!on_a_page()) {
+      reason = "no page with a canvas";
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     reason = SDL_GetError();
     return false;
