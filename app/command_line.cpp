@@ -10,6 +10,7 @@
 
 #include "app/asset_dir.h"
 #include "platform/app.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 
 namespace fh::app {
@@ -99,6 +100,8 @@ std::string check_record(std::string& text) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   if (!std::filesystem::is_directory(folder, error))
     return "Directory " + folder.string() + " does not exist";
+  // A link, a device or a FIFO stays as it is: the recording is made only as a file of its own.
+  if (const auto trouble = why_not_writable(file)) return "Value " + *trouble;
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -24,6 +25,10 @@ int number_in(std::string_view name) {
   return error == std::errc{} ? value : -1;
 }
 
+std::string lines_text(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
 // A play of one level: from its start to the session's next start.
 struct Play {
   int level = 0;
@@ -32,16 +37,45 @@ struct Play {
   bool completed = false;
 };
 
-class Tally {
+// What a play needs of a line, kept until its session can be told in order: a level's start, its
+// completion or a sale in it. A few numbers, not the line.
+struct PlayEvent {
+  enum Kind : std::uint8_t { Start, Complete, Sale };
+  std::uint64_t sequence = 0;
+  double game_time = 0.0;
+  int level = 0;
+  int attempt = 0;
+  Kind kind = Start;
+};
+
+// One session as read so far.
+struct SessionRead {
+  std::string id;
+  std::size_t lines = 0;
+  // The lowest sequence number read, and its line's wall time: when the session started.
+  std::uint64_t first = 0;
+  std::string started;
+  // The highest, and its line's game time.
+  std::uint64_t last = 0;
+  double game_time = 0.0;
+  std::vector<PlayEvent> plays;
+};
+
+}  // namespace
+
+// Everything that can be counted the moment a line is read is counted then; the plays wait for their
+// session's order.
+class Funnel::Tally {
  public:
-  void session(const std::vector<const JournalEntry*>& lines);
+  void add(const JournalEntry& line);
   Figures figures(const Journal& journal);
 
  private:
+  void session(SessionRead& read);
   void design(const std::string& name);
   void ad(const nlohmann::json& args);
-  void level_start(const JournalEntry& line, SessionFigures& session);
-  void level_complete(const JournalEntry& line, SessionFigures& session);
+  void level_start(const PlayEvent& line, SessionFigures& session);
+  void level_complete(const PlayEvent& line, SessionFigures& session);
   LevelFigures& level(int number) {
     LevelFigures& figures = levels_[number];
     figures.level = number;
@@ -54,8 +88,17 @@ class Tally {
     return figures;
   }
 
+  std::unordered_map<std::string, SessionRead> read_;
   std::optional<Play> play_;
   std::vector<SessionFigures> sessions_;
+  // Per session told, in the same order: the level its first start named, and the play it ended in.
+  struct Ends {
+    std::optional<int> first_start;
+    std::optional<Play> last_play;
+  };
+  std::vector<Ends> ends_;
+  void untold_completions();
+  std::vector<std::string> untold_;
   std::map<int, LevelFigures> levels_;
   std::array<AdFigures, kAdKinds> ads_{AdFigures{AdKind::Interstitial}, AdFigures{AdKind::Rewarded}};
   PurchaseFigures speed_{"speed upgrade"}, spike_{"spike upgrade"};
@@ -64,50 +107,92 @@ class Tally {
   int completions_unmatched_ = 0, sales_unmatched_ = 0;
 };
 
-void Tally::session(const std::vector<const JournalEntry*>& lines) {
+void Funnel::Tally::add(const JournalEntry& line) {
+  SessionRead& s = read_[line.session];
+  if (s.lines++ == 0) s.id = line.session;
+  if (s.lines == 1 || line.sequence < s.first) {
+    s.first = line.sequence;
+    s.started = line.wall_time;
+  }
+  if (s.lines == 1 || line.sequence > s.last) {
+    s.last = line.sequence;
+    s.game_time = line.game_time;
+  }
+  if (line.service == "publisher" && (line.event == "level_start" || line.event == "level_complete")) {
+    s.plays.push_back({line.sequence, line.game_time, line.args["level"].get<int>(),
+                       line.args["attempt"].get<int>(),
+                       line.event == "level_start" ? PlayEvent::Start : PlayEvent::Complete});
+  } else if (line.service == "game_analytics" && line.event == "design") {
+    const std::string& name = line.args["name"].get_ref<const std::string&>();
+    const int n = number_in(name);
+    if (n >= 1 && name == events::LevelSell(n)) {
+      ++level(n).sales;
+      s.plays.push_back({line.sequence, line.game_time, n, 0, PlayEvent::Sale});
+    } else {
+      design(name);
+    }
+  } else if (line.service == "game_analytics" && line.event == "ad") {
+    ad(line.args);
+  }
+}
+
+void Funnel::Tally::session(SessionRead& read) {
   SessionFigures session;
-  session.id = lines.front()->session;
-  session.started = lines.front()->wall_time;
-  session.lines = lines.size();
-  session.missing = lines.back()->sequence - lines.size();
-  session.game_time = lines.back()->game_time;
+  session.id = read.id;
+  session.started = read.started;
+  session.lines = read.lines;
+  session.missing = read.last - read.lines;
+  session.game_time = read.game_time;
+  std::sort(read.plays.begin(), read.plays.end(),
+            [](const PlayEvent& a, const PlayEvent& b) { return a.sequence < b.sequence; });
   play_.reset();
-  for (const JournalEntry* line : lines) {
-    if (line->service == "publisher" && line->event == "level_start") {
-      level_start(*line, session);
-    } else if (line->service == "publisher" && line->event == "level_complete") {
-      level_complete(*line, session);
-    } else if (line->service == "game_analytics" && line->event == "design") {
-      const std::string& name = line->args["name"].get_ref<const std::string&>();
-      const int n = number_in(name);
-      if (n >= 1 && name == events::LevelSell(n)) {
-        ++level(n).sales;
-        if (play_ && play_->level == n) {
-          if (!play_->sold) ++level(n).sold;
-          play_->sold = true;
-        } else {
-          ++sales_unmatched_;
-        }
-      } else {
-        design(name);
-      }
-    } else if (line->service == "game_analytics" && line->event == "ad") {
-      ad(line->args);
+  Ends ends;
+  for (const PlayEvent& line : read.plays) {
+    if (line.kind == PlayEvent::Start && !ends.first_start) ends.first_start = line.level;
+    if (line.kind == PlayEvent::Start) {
+      level_start(line, session);
+    } else if (line.kind == PlayEvent::Complete) {
+      level_complete(line, session);
+    } else if (play_ && play_->level == line.level) {
+      if (!play_->sold) ++level(line.level).sold;
+      play_->sold = true;
+    } else {
+      ++sales_unmatched_;
     }
   }
+  ends.last_play = play_;
+  ends_.push_back(ends);
   sessions_.push_back(std::move(session));
 }
 
-void Tally::level_start(const JournalEntry& line, SessionFigures& session) {
-  const int n = line.args["level"].get<int>();
+// A completion is journalled just after its checkpoint is saved, so a run killed in that instant keeps
+// the completed level in its profile but leaves no line of it. The next run that starts a level tells:
+// it starts at the one after. Such a completion is counted, without a time or an attempt, and named in
+// the notes.
+void Funnel::Tally::untold_completions() {
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    const std::optional<Play>& play = ends_[i].last_play;
+    if (!play || play->completed) continue;
+    std::size_t next = i + 1;
+    while (next < ends_.size() && !ends_[next].first_start) ++next;
+    if (next == ends_.size() || *ends_[next].first_start != play->level + 1) continue;
+    ++level(play->level).completed;
+    ++sessions_[i].levels_completed;
+    untold_.push_back("level " + std::to_string(play->level) + " in session " +
+                      short_session(sessions_[i].id));
+  }
+}
+
+void Funnel::Tally::level_start(const PlayEvent& line, SessionFigures& session) {
+  const int n = line.level;
   ++level(n).started;
   ++session.levels_started;
   play_ = Play{n, line.game_time};
 }
 
-void Tally::level_complete(const JournalEntry& line, SessionFigures& session) {
-  const int n = line.args["level"].get<int>();
-  const int attempt = line.args["attempt"].get<int>();
+void Funnel::Tally::level_complete(const PlayEvent& line, SessionFigures& session) {
+  const int n = line.level;
+  const int attempt = line.attempt;
   LevelFigures& figures = level(n);
   ++figures.completed;
   ++session.levels_completed;
@@ -121,7 +206,7 @@ void Tally::level_complete(const JournalEntry& line, SessionFigures& session) {
   }
 }
 
-void Tally::design(const std::string& name) {
+void Funnel::Tally::design(const std::string& name) {
   if (name == events::InterstitialRequest)
     ++ads(AdKind::Interstitial).requests;
   else if (name == events::RewardedRequest)
@@ -153,7 +238,7 @@ void Tally::design(const std::string& name) {
 }
 
 // The ad network's own reports; the journal checked their action and type on reading.
-void Tally::ad(const nlohmann::json& args) {
+void Funnel::Tally::ad(const nlohmann::json& args) {
   const std::string& action = args["action"].get_ref<const std::string&>();
   AdFigures& figures =
       ads(args["ad_type"].get_ref<const std::string&>() == "interstitial" ? AdKind::Interstitial
@@ -168,14 +253,21 @@ void Tally::ad(const nlohmann::json& args) {
     ++figures.rewarded;
 }
 
-std::string lines_text(std::uint64_t n) {
-  return std::to_string(n) + (n == 1 ? " line" : " lines");
-}
+Figures Funnel::Tally::figures(const Journal& journal) {
+  // A data dir's journal holds one session after another, or interleaved if two runs shared it; each is
+  // told in its own order, the sessions in the order they started, so that the figures (and the order
+  // of a level's times) are the same on every reading.
+  std::vector<SessionRead*> sessions;
+  for (auto& [id, read] : read_) sessions.push_back(&read);
+  std::sort(sessions.begin(), sessions.end(), [](const SessionRead* a, const SessionRead* b) {
+    return a->started != b->started ? a->started < b->started : a->id < b->id;
+  });
+  for (SessionRead* read : sessions) session(*read);
+  untold_completions();
 
-Figures Tally::figures(const Journal& journal) {
   Figures f;
   f.lines_read = journal.lines;
-  f.lines_skipped = journal.skipped.size();
+  f.lines_skipped = journal.skipped_lines;
   f.sessions = std::move(sessions_);
   for (auto& [number, level] : levels_) {
     level.median_time = median(level.times);
@@ -201,6 +293,13 @@ Figures Tally::figures(const Journal& journal) {
                     std::to_string(completions_unmatched_) +
                     ". They count as completed, but their time is "
                     "not known.");
+  if (!untold_.empty()) {
+    std::string levels;
+    for (const std::string& level : untold_) levels += (levels.empty() ? "" : ", ") + level;
+    notes.push_back("Completions no line tells, counted because the next run started at the level after: " +
+                    std::to_string(untold_.size()) + " (" + levels +
+                    "). A run killed just after saving a completion, before journalling it, leaves one.");
+  }
   if (sales_unmatched_ > 0)
     notes.push_back(
         "Sales naming a level that was not being played at the time: " + std::to_string(sales_unmatched_) +
@@ -224,8 +323,6 @@ Figures Tally::figures(const Journal& journal) {
   return f;
 }
 
-}  // namespace
-
 const char* ad_kind_name(AdKind kind) {
   return kind == AdKind::Interstitial ? "interstitial" : "rewarded video";
 }
@@ -241,27 +338,22 @@ std::optional<double> median(std::vector<double> values) {
   return (lower + upper) / 2.0;
 }
 
-Figures work_out_figures(const Journal& journal) {
-  // A data dir's journal holds one session after another, or interleaved if two runs shared it; each is
-  // read in its own order.
-  std::unordered_map<std::string, std::vector<const JournalEntry*>> by_session;
-  for (const JournalEntry& entry : journal.entries) by_session[entry.session].push_back(&entry);
-  std::vector<std::vector<const JournalEntry*>*> sessions;
-  for (auto& [id, lines] : by_session) {
-    std::sort(lines.begin(), lines.end(),
-              [](const JournalEntry* a, const JournalEntry* b) { return a->sequence < b->sequence; });
-    sessions.push_back(&lines);
-  }
-  // Told in the order they started, so the figures (and the order of a level's times) are the same
-  // on every reading.
-  std::sort(sessions.begin(), sessions.end(), [](const auto* a, const auto* b) {
-    const JournalEntry& x = *a->front();
-    const JournalEntry& y = *b->front();
-    return x.wall_time != y.wall_time ? x.wall_time < y.wall_time : x.session < y.session;
-  });
-  Tally tally;
-  for (const auto* lines : sessions) tally.session(*lines);
-  return tally.figures(journal);
+Funnel::Funnel() : tally_(std::make_unique<Tally>()) {}
+Funnel::~Funnel() = default;
+
+void Funnel::add(const JournalEntry& entry) {
+  tally_->add(entry);
+}
+
+Figures Funnel::figures(const Journal& read) {
+  return tally_->figures(read);
+}
+
+Figures work_out_figures(std::istream& in, Journal& read, std::size_t longest_line) {
+  Funnel funnel;
+  read = read_journal(
+      in, [&funnel](JournalEntry&& entry) { funnel.add(entry); }, longest_line);
+  return funnel.figures(read);
 }
 
 }  // namespace fh::app

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,8 +95,28 @@ struct Figures {
   std::vector<std::string> notes;
 };
 
-/// The figures of everything in `journal`.
-Figures work_out_figures(const Journal& journal);
+/// The figures worked out line by line as the journal is read: what is counted is counted at once, and
+/// only a few numbers of each level start, completion and sale wait for their session's order, so a
+/// journal costs memory by its plays, not by its lines.
+class Funnel {
+ public:
+  Funnel();
+  ~Funnel();
+  Funnel(const Funnel&) = delete;
+  Funnel& operator=(const Funnel&) = delete;
+
+  void add(const JournalEntry& entry);
+  /// The figures of every entry added; `read` is what reading the journal met (its lines, those left out).
+  Figures figures(const Journal& read);
+
+ private:
+  class Tally;
+  std::unique_ptr<Tally> tally_;
+};
+
+/// Reads `in` (read_journal, lines of at most `longest_line` bytes) and works out its figures; what
+/// reading met goes to `read`.
+Figures work_out_figures(std::istream& in, Journal& read, std::size_t longest_line = kLongestJournalLine);
 
 /// The middle value (the mean of the two middle ones for an even count); none for no values.
 std::optional<double> median(std::vector<double> values);

@@ -5,8 +5,14 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "app/line_reader.h"
+#include "app/report_format.h"
 
 namespace fh::app {
 namespace {
@@ -120,22 +126,52 @@ std::filesystem::path journal_file(const std::filesystem::path& data_dir) {
   return data_dir / "analytics.jsonl";
 }
 
+namespace {
+
+// Where the parser gave up on a line that is no JSON, without the cost of an exception per line: a
+// journal of garbage is millions of them.
+class ParseFailure : public nlohmann::json_sax<Json> {
+ public:
+  std::size_t byte = 0;
+  bool number_too_large = false;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+    byte = position;
+    // 406: a number beyond a double's range.
+    number_too_large = ex.id == 406;
+    return false;
+  }
+};
+
+}  // namespace
+
 std::variant<JournalEntry, std::string> parse_journal_line(std::string_view text, bool last_unfinished) {
   if (text.find_first_not_of(" \t\r") == std::string_view::npos) return std::string("an empty line");
-  Json line;
-  try {
-    line = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  Json line = Json::parse(text, nullptr, false);
+  if (line.is_discarded()) {
+    ParseFailure failure;
+    Json::sax_parse(text, &failure);
+    if (failure.number_too_large) return std::string("not JSON: a number too large to read");
     // The parser stops past the end of a line that breaks off; anywhere else the text itself is wrong.
-    if (e.byte > text.size()) {
+    if (failure.byte > text.size()) {
       if (last_unfinished)
         return "torn: the journal ends part-way through this line (a run stopped while writing it)";
       return "torn: the line breaks off after " + std::to_string(text.size()) +
              " characters (a run stopped while writing it)";
     }
-    return "not JSON: it stops making sense at character " + std::to_string(e.byte);
-  } catch (const Json::exception&) {
-    return std::string("not JSON: a number too large to read");
+    return "not JSON: it stops making sense at character " + std::to_string(failure.byte);
   }
   if (std::string problem = shape_problem(line); !problem.empty()) return "not a journal line: " + problem;
 
@@ -150,30 +186,98 @@ std::variant<JournalEntry, std::string> parse_journal_line(std::string_view text
   return entry;
 }
 
-Journal read_journal(std::istream& in) {
+namespace {
+
+// The sequence numbers read of one session, as runs that went on line after line; a file the game
+// wrote holds one run per session (more where two runs shared a data dir), so this stays small however
+// long the journal is.
+class SequencesSeen {
+ public:
+  // The line `sequence` was read from before, if it was; else remembers it as read from `line`.
+  std::optional<std::size_t> repeat_or_note(std::uint64_t sequence, std::size_t line) {
+    auto after = runs_.upper_bound(sequence);
+    if (after != runs_.begin()) {
+      Run& run = std::prev(after)->second;
+      const std::uint64_t first = std::prev(after)->first;
+      if (sequence <= run.last) return run.first_line + static_cast<std::size_t>(sequence - first);
+      if (sequence == run.last + 1 && line == run.first_line + static_cast<std::size_t>(sequence - first)) {
+        run.last = sequence;
+        return std::nullopt;
+      }
+    }
+    runs_.emplace(sequence, Run{sequence, line});
+    return std::nullopt;
+  }
+
+ private:
+  struct Run {
+    std::uint64_t last = 0;
+    std::size_t first_line = 0;
+  };
+  std::map<std::uint64_t, Run> runs_;  // by first sequence number
+};
+
+// The kind a reason belongs to: its words before the first colon.
+std::string kind_of(const std::string& reason) {
+  return reason.substr(0, reason.find(':'));
+}
+
+// Lines left out, listed up to kSkipsListed of each kind and counted past that.
+class Skips {
+ public:
+  explicit Skips(Journal& journal) : journal_(journal) {}
+
+  void add(std::size_t line, std::string kind, std::string reason) {
+    ++journal_.skipped_lines;
+    std::size_t& listed = listed_[kind];
+    if (listed < kSkipsListed) {
+      ++listed;
+      journal_.skipped.push_back({line, std::move(reason)});
+      return;
+    }
+    auto more = std::find_if(journal_.unlisted.begin(), journal_.unlisted.end(),
+                             [&kind](const UnlistedSkips& u) { return u.kind == kind; });
+    if (more == journal_.unlisted.end()) more = journal_.unlisted.insert(more, {std::move(kind), 0});
+    ++more->lines;
+  }
+
+ private:
+  Journal& journal_;
+  std::unordered_map<std::string, std::size_t> listed_;
+};
+
+}  // namespace
+
+Journal read_journal(std::istream& in, const std::function<void(JournalEntry&&)>& entry,
+                     std::size_t longest_line) {
   Journal journal;
-  // The line each (session, sequence) was first read from.
-  std::unordered_map<std::string, std::unordered_map<std::uint64_t, std::size_t>> seen;
-  std::string text;
-  while (std::getline(in, text)) {
+  Skips skips(journal);
+  std::unordered_map<std::string, SequencesSeen> seen;
+  LineReader lines(in, longest_line);
+  LineReader::Line line;
+  while (lines.next(line)) {
     const std::size_t number = ++journal.lines;
-    // getline stops at the end of the input without a newline only in the last line.
-    const bool unfinished = in.eof();
-    auto parsed = parse_journal_line(text, unfinished);
+    if (line.too_long) {
+      skips.add(number, "too long",
+                "too long: " + thousands(line.length) + " characters, past the " + thousands(longest_line) +
+                    " a journal line may have; left out unread");
+      continue;
+    }
+    auto parsed = parse_journal_line(line.text, line.unfinished);
     if (auto* reason = std::get_if<std::string>(&parsed)) {
-      journal.skipped.push_back({number, std::move(*reason)});
+      std::string kind = kind_of(*reason);
+      skips.add(number, std::move(kind), std::move(*reason));
       continue;
     }
-    JournalEntry& entry = std::get<JournalEntry>(parsed);
-    entry.line = number;
-    const auto [first, fresh] = seen[entry.session].try_emplace(entry.sequence, number);
-    if (!fresh) {
-      journal.skipped.push_back({number, "repeats line " + std::to_string(first->second) + " (session " +
-                                             entry.session.substr(0, 8) + ", sequence " +
-                                             std::to_string(entry.sequence) + ")"});
+    JournalEntry& read = std::get<JournalEntry>(parsed);
+    read.line = number;
+    if (const auto first = seen[read.session].repeat_or_note(read.sequence, number)) {
+      skips.add(number, "repeats",
+                "repeats line " + std::to_string(*first) + " (session " + read.session.substr(0, 8) +
+                    ", sequence " + std::to_string(read.sequence) + ")");
       continue;
     }
-    journal.entries.push_back(std::move(entry));
+    entry(std::move(read));
   }
   return journal;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -43,13 +44,32 @@ struct SkippedLine {
   std::string reason;
 };
 
-struct Journal {
-  /// The lines of our shape, in file order.
-  std::vector<JournalEntry> entries;
-  std::vector<SkippedLine> skipped;
-  /// Every line read, kept or not.
+/// Lines left out for one kind of reason beyond those listed.
+struct UnlistedSkips {
+  /// The reason's first words, the same for every line of the kind: "not JSON", "torn", "too long".
+  std::string kind;
   std::size_t lines = 0;
 };
+
+/// What reading a journal met, besides the entries it handed on.
+struct Journal {
+  /// Every line read, kept or not.
+  std::size_t lines = 0;
+  /// Every line left out.
+  std::size_t skipped_lines = 0;
+  /// The lines left out, in file order: the first kSkipsListed of each kind of reason, so that a file
+  /// of garbage costs neither memory nor a screenful per line.
+  std::vector<SkippedLine> skipped;
+  /// For each kind of reason with more lines than were listed, how many more, in the order the kinds
+  /// were first met.
+  std::vector<UnlistedSkips> unlisted;
+};
+
+/// How many lines left out are listed for each kind of reason.
+inline constexpr std::size_t kSkipsListed = 10;
+/// The longest line the reader takes, in bytes. The game's lines are some hundred bytes; a longer one is
+/// left out, and read no further than its end is sought, so that a huge line costs no memory.
+inline constexpr std::size_t kLongestJournalLine = 64 * 1024;
 
 /// One line's text (without its newline) as an entry, or the reason it is not one of ours.
 /// `last_unfinished` says the file ended in this line with no newline after it: a line that then does not
@@ -57,9 +77,12 @@ struct Journal {
 std::variant<JournalEntry, std::string> parse_journal_line(std::string_view text,
                                                            bool last_unfinished = false);
 
-/// Reads every line of `in`. A line that is not ours is skipped with its reason, and so is a line that
-/// repeats the session and sequence number of an earlier one (the same call cannot be journalled twice);
-/// nothing stops the reading but the end of the input.
-Journal read_journal(std::istream& in);
+/// Reads `in` line by line, handing each entry of ours to `entry` as it is read, and holds no more than
+/// one line (of at most `longest_line` bytes) at a time. A line that is not ours is left out with its
+/// reason, and so is a line that repeats the session and sequence number of an earlier one (the same
+/// call cannot be journalled twice), and a line longer than `longest_line`; nothing stops the reading
+/// but the end of the input.
+Journal read_journal(std::istream& in, const std::function<void(JournalEntry&&)>& entry,
+                     std::size_t longest_line = kLongestJournalLine);
 
 }  // namespace fh::app

@@ -64,7 +64,8 @@ using Finish = std::function<int()>;
 int drive(Session& session, std::optional<std::uint64_t> frames, std::optional<std::uint64_t> headless_frames,
           const Finish& finish) {
   World& world = *session.world;
-  if (session.options.headless || !play_in_window(world, session.options, frames, stop_requested(), {}, finish))
+  if (session.options.headless ||
+      !play_in_window(world, session.options, frames, stop_requested(), {}, finish))
     run_headless(world, HeadlessRun{headless_frames}, stop_requested());
   return finish();
 }

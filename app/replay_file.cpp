@@ -1,8 +1,6 @@
 #include "app/replay_file.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -13,6 +11,7 @@
 
 #include "app/fnv.h"
 #include "platform/app.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 
 namespace fh::app {
@@ -302,8 +301,9 @@ Replay read_replay(const std::filesystem::path& file) {
 // --- Writing ------------------------------------------------------------------------------------------
 
 ReplayWriter::ReplayWriter(const std::filesystem::path& file, const ReplayHeader& header) : path_(file) {
-  out_.reset(std::fopen(file.c_str(), "wb"));
-  if (!out_) throw ReplayError("cannot write the recording " + file.string() + ": " + std::strerror(errno));
+  std::string trouble;
+  out_.reset(open_for_writing(file, trouble).release());
+  if (!out_) throw ReplayError("no recording made: " + trouble);
   // The writer keeps its own buffer (one copy a token, no lock), and hands it over at the flushes.
   std::setvbuf(out_.get(), nullptr, _IONBF, 0);
   buffer_.reserve(kBufferBytes);

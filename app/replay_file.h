@@ -79,7 +79,8 @@ Replay read_replay(const std::filesystem::path& file);
 /// record). Writes nothing on the heap per frame.
 class ReplayWriter {
  public:
-  /// Creates (or replaces) `file` and writes the header. Throws ReplayError when it cannot.
+  /// Creates (or empties) `file` and writes the header. Throws ReplayError when it cannot, or when `file`
+  /// is no regular file (a link, a device, a FIFO), which is left as it is.
   ReplayWriter(const std::filesystem::path& file, const ReplayHeader& header);
   ~ReplayWriter();
   ReplayWriter(const ReplayWriter&) = delete;

@@ -1,8 +1,15 @@
 #include "app/report_format.h"
 
 #include <cstdio>
+#include <string>
 
 namespace fh::app {
+
+std::string thousands(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
 
 std::string seconds_text(std::optional<double> seconds) {
   if (!seconds) return "-";

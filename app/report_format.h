@@ -6,6 +6,8 @@
 
 namespace fh::app {
 
+/// "9,999,990": a count with its thousands parted, so a big one reads at a glance.
+std::string thousands(unsigned long long n);
 /// "14.7 s"; "-" for none.
 std::string seconds_text(std::optional<double> seconds);
 /// "2026-12-23 17:01:02 UTC" from the journal's "2026-12-23T17:01:02.345Z".

@@ -6,9 +6,6 @@
 namespace fh::app {
 namespace {
 
-// Enough to see what went wrong with a journal; a file of nothing but foreign lines would bury the page.
-constexpr std::size_t kSkippedListed = 100;
-
 constexpr const char* kStyle = R"(
 :root { color-scheme: light; }
 * { box-sizing: border-box; }
@@ -127,14 +124,14 @@ std::string shops(const Figures& f) {
   return s + "</tbody>\n</table>\n</section>\n";
 }
 
-std::string skipped_lines(const std::vector<SkippedLine>& skipped) {
-  if (skipped.empty()) return {};
+std::string skipped_lines(const Journal& read) {
+  if (read.skipped.empty()) return {};
   std::string s = "<section>\n<h2>Lines left out</h2>\n<ul class=\"skipped\">\n";
-  for (std::size_t i = 0; i < skipped.size() && i < kSkippedListed; ++i)
-    s += "<li>line " + n(static_cast<long long>(skipped[i].line)) + ": " + html_escaped(skipped[i].reason) +
+  for (const SkippedLine& skipped : read.skipped)
+    s += "<li>line " + n(static_cast<long long>(skipped.line)) + ": " + html_escaped(skipped.reason) +
          "</li>\n";
-  if (skipped.size() > kSkippedListed)
-    s += "<li>and " + n(static_cast<long long>(skipped.size() - kSkippedListed)) + " more</li>\n";
+  for (const UnlistedSkips& more : read.unlisted)
+    s += "<li>" + html_escaped(more.kind) + ": and " + thousands(more.lines) + " more like it</li>\n";
   return s + "</ul>\n</section>\n";
 }
 
@@ -146,8 +143,7 @@ std::string notes(const Figures& f) {
 
 }  // namespace
 
-std::string report_html(const Figures& f, const std::string& source,
-                        const std::vector<SkippedLine>& skipped) {
+std::string report_html(const Figures& f, const std::string& source, const Journal& read) {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -157,7 +153,7 @@ std::string report_html(const Figures& f, const std::string& source,
   page += "<p class=\"source\">From <code>" + html_escaped(source) +
           "</code>: " + n(static_cast<long long>(f.lines_read)) + " lines read, " +
           n(static_cast<long long>(f.lines_skipped)) + " left out.</p>\n";
-  page += cards(f) + sessions(f) + levels(f) + ads(f) + shops(f) + skipped_lines(skipped) + notes(f);
+  page += cards(f) + sessions(f) + levels(f) + ads(f) + shops(f) + skipped_lines(read) + notes(f);
   page += "</main>\n</body>\n</html>\n";
   return page;
 }

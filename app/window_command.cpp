@@ -22,6 +22,8 @@ bool play_in_window(World& world, const Options& options, std::optional<std::uin
   run.taps = options.taps;
   run.next_frame = std::move(next_frame);
   run.finish = std::move(finish);
+  // A player who turns to another window finds the game paused on coming back; the bot plays on.
+  run.pause_on_focus_loss = !options.autoplay && !frames && !run.next_frame;
   try {
     std::string why;
     if (!display_available(why)) throw WindowError("no display: " + why);

@@ -2,10 +2,9 @@
 // The analytics journal and the analytics services that write to it. Nothing leaves the machine: every
 // call the game makes to an outside service is written down, so a run can be checked afterwards.
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +32,22 @@ struct AnalyticsRecord {
 };
 
 /// The journal every service writes to: each call is appended at once as one JSON line to
-/// <data dir>/analytics.jsonl (flushed per line, so a crash loses nothing written). The file is the
+/// <data dir>/analytics.jsonl (one write per line, so a crash loses nothing written). The file is the
 /// journal: in memory the log keeps only running counts, and the records themselves only when asked
 /// (keep_records), as tests ask, since a long run would otherwise hold every line it ever wrote. With an
 /// empty data dir there is no file and the records are kept in memory, always: they are the only copy.
 /// A file that cannot be opened or written is reported once as an error, and from then on the records
-/// are kept in memory only. An existing file is never truncated: every run appends its own session.
+/// are kept in memory only. Memory keeps at most kMostRecords records: past that the oldest half goes
+/// (dropped()); when some of them were written to no file, the first such drop is logged as a warning,
+/// and the session's end logs how many records went unwritten.
+/// An existing file is never truncated: every run appends its own session.
+///
+/// The log writes only to a plain file of its own inside the data dir. Anything else at the journal's
+/// path (a symbolic link, which would have it write wherever the link points; a FIFO or device, which a
+/// look at its last byte would wait on for ever; a folder; a file with other names, hard links) is
+/// moved aside to "analytics.jsonl.foreign-<UTC time>", never deleted, the move is logged with both
+/// paths, and a fresh journal is started. The file is opened without following links and checked again
+/// once open, so a link put there in between is not followed either.
 /// Main thread only, like the rest of the world.
 class AnalyticsLog {
  public:
@@ -56,8 +65,13 @@ class AnalyticsLog {
   /// Records already kept stay. A log without a file keeps its records whatever is asked.
   void keep_records(bool keep) { keep_records_ = keep; }
   /// The records kept in memory, in order (see keep_records): every call of this session when there is
-  /// no file, else those since records were asked for.
+  /// no file, else those since records were asked for; the latest ones only, once more than
+  /// kMostRecords were kept.
   const std::vector<AnalyticsRecord>& records() const { return records_; }
+  /// The most records memory holds; some hundred levels' worth.
+  static constexpr std::size_t kMostRecords = 10000;
+  /// Records memory let go for room: those of the calls before records().front().
+  std::uint64_t dropped() const { return dropped_; }
 
   /// Calls journalled this session, kept or not: the sequence number of the last one.
   std::uint64_t lines() const { return sequence_; }
@@ -69,23 +83,26 @@ class AnalyticsLog {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  struct Close {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
   struct EventCount {
     std::string service, event;
     std::uint64_t n = 0;
   };
   void open(const std::filesystem::path& data_dir);
   void append(const std::string& line);
+  void keep(AnalyticsRecord record);
   void counted(std::string_view service, std::string_view event);
 
   World& world_;
   std::string session_;
   std::filesystem::path file_;
-  std::unique_ptr<std::FILE, Close> out_;
+  // The journal's open file, or -1.
+  int out_ = -1;
   bool keep_records_ = false;
   std::vector<AnalyticsRecord> records_;
+  std::uint64_t dropped_ = 0;
+  // Of those, the ones no file holds either; and the first sequence number written to no file.
+  std::uint64_t lost_ = 0;
+  std::uint64_t unwritten_from_ = UINT64_MAX;
   std::uint64_t sequence_ = 0;
   // A handful of kinds per run, so a list searched in order beats a map.
   std::vector<EventCount> counts_;

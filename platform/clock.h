@@ -47,8 +47,15 @@ class Clock {
   bool in_fixed_step() const { return in_fixed_step_; }
 
   /// 1 is real time; 0 stops fixed steps, waits of seconds, delayed calls and tweens. Never negative.
-  float time_scale() const { return time_scale_; }
+  /// Reads 0 while the clock is held, whatever the scale set.
+  float time_scale() const { return held_ ? 0.0f : time_scale_; }
   void set_time_scale(float scale) { time_scale_ = scale > 0.0f ? scale : 0.0f; }
+
+  /// The player's pause holds time apart from the game's own scale, so that the game setting its scale
+  /// meanwhile (a login screen closing, say) neither restarts time under the pause nor is undone by
+  /// the resume.
+  bool held() const { return held_; }
+  void set_held(bool held) { held_ = held; }
 
   /// Frames per second the windowed loop is capped at; 0 or less means uncapped.
   int target_frame_rate() const { return target_frame_rate_; }
@@ -74,6 +81,7 @@ class Clock {
   int target_frame_rate_ = -1;
   std::uint64_t frame_count_ = 0;
   bool in_fixed_step_ = false;
+  bool held_ = false;
 };
 
 }  // namespace fh

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ class PrefStore {
   /// a text under int), a kind this build does not know, an int beyond 32 bits, a key that is not text.
   /// Such a row spoils only itself. The file around it passed SQLite's own check, so the rest of the
   /// profile is sound and stays in use; reads of the key give the fallback with a warning naming the key,
-  /// and the next write of the key replaces the row.
+  /// and the next write of the key replaces the row, once a copy of the store as it was is kept.
   struct DamagedRow {
     std::string key;
     std::string problem;  // "holds a value of type blob under kind int"
@@ -67,8 +68,11 @@ class PrefStore {
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
 
-  /// Reads give `fallback` for an absent key, for a key stored with another kind, and (with a warning
-  /// naming the key) for a damaged row.
+  /// Reads give `fallback` for an absent key, and (with a warning naming the key) for a damaged row or a
+  /// value of another kind. A value of another kind reads as this one where that is exact: a whole float
+  /// as an int, an int a float holds exactly as a float. Before a row that gave the fallback is first
+  /// written over, the store as it stands is copied to "<file>.damaged-<UTC time>" (logged), so what it
+  /// held is never lost; a write for which no copy can be made is refused as the disk's refusals are.
   std::int32_t get_int(std::string_view key, std::int32_t fallback);
   float get_float(std::string_view key, float fallback);
   std::string get_text(std::string_view key, std::string_view fallback);
@@ -85,8 +89,8 @@ class PrefStore {
   ///
   /// A NaN counts as refused like any other write, so it too costs the group. Nested calls join the outer
   /// group. Damage found in the group is handled as on opening, and `writes` runs once more, on the fresh
-  /// store. Reads inside see the group's own writes. An exception out of `writes` rolls the group back
-  /// and goes on to the caller.
+  /// store: it should write values its caller holds, and change nothing else. Reads inside see the
+  /// group's own writes. An exception out of `writes` rolls the group back and goes on to the caller.
   void write_together(const std::function<void()>& writes);
 
   /// Every readable entry, ordered by key (byte order); damaged rows are left out, each with a warning
@@ -114,6 +118,8 @@ class PrefStore {
   auto guarded(std::string_view action, std::optional<std::string_view> key, Op op);
   /// Moves the damaged file aside and carries on with a fresh store.
   void start_over(const std::string& reason);
+  /// Copies the store aside, once a session, before `key`'s row that a read could not use is written over.
+  void keep_unread(std::string_view key);
   /// The file, or "in memory", for messages.
   std::string where() const;
 
@@ -122,6 +128,8 @@ class PrefStore {
   std::optional<std::filesystem::path> moved_aside_;
   bool read_only_ = false;
   Group* group_ = nullptr;  // the group write_together is running, if any
+  std::set<std::string, std::less<>> unread_;       // keys whose rows gave a read the fallback
+  std::optional<std::filesystem::path> kept_copy_;  // the copy keep_unread made this session
 };
 
 /// The application id (PRAGMA application_id) that marks a SQLite file as a Fieldhop preference store:

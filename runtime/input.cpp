@@ -12,10 +12,23 @@ float stick_value(Sint16 value) {
   return std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f);
 }
 
+// A press that ends the player's pause: the left button, a finger or any key going down.
+bool resumes(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      return event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT;
+    case SDL_FINGERDOWN:
+      return true;
+    case SDL_KEYDOWN:
+      return !event.key.repeat;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
-Input::Input(World& world)
-    : world_(world), tap_(world.service<InputTap>()), pointer_(world), second_(world) {
+Input::Input(World& world) : world_(world), tap_(world.service<InputTap>()), pointer_(world), second_(world) {
   second_.set_takes_stick(false);
   world_.add_system(*this, Slot::Input);
 }
@@ -68,8 +81,17 @@ void Input::update_keyboard_axis() {
 }
 
 void Input::handle(const SDL_Event& event) {
+  // The press that resumes is spent on resuming: it reaches neither a button nor the stick.
+  if (tap_.paused() && resumes(event)) {
+    tap_.toggle_pause();
+    return;
+  }
   const bool ad_showing = static_cast<bool>(world_.service<Ads>().showing());
   switch (event.type) {
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && pause_on_focus_loss_ && !tap_.paused())
+        tap_.toggle_pause();
+      break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
           pointer_.held())

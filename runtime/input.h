@@ -1,8 +1,9 @@
 #pragma once
 // The player's input in the window: the mouse or one finger drives the Pointer (runtime/pointer.h), which
 // presses buttons, drives the on-screen joystick and answers the ad screen; while a finger holds it, a
-// second finger presses buttons too (a thumb steers, the other taps); arrows/WASD and a game pad's
-// left stick stand in for the stick; Escape pauses. While an ad is on screen keys and pads wait.
+// second finger presses buttons too (a thumb steers, the other taps); arrows/WASD and a game pad's left
+// stick stand in for the stick; Escape pauses, and so may the window losing focus. While an ad is on
+// screen keys and pads wait. While paused the next press (mouse, finger or key) resumes, and only that.
 
 #include <SDL2/SDL.h>
 
@@ -39,12 +40,15 @@ class Input : public System {
   void before_frame() override;
 
   /// Routes one SDL event: mouse buttons and motion (the left button; touch-made mouse events are
-  /// skipped, fingers come on their own), finger events, keys, game pad axes and hot-plugging.
+  /// skipped, fingers come on their own), finger events, keys, game pad axes and hot-plugging, and the
+  /// window losing focus.
   void handle(const SDL_Event& event);
 
-  /// Escape's pause: the clock's time scale goes to 0, and back to what it was on the next Escape.
+  /// The player's pause (InputTap::toggle_pause): Escape toggles it.
   void toggle_pause() { tap_.toggle_pause(); }
   bool paused() const { return tap_.paused(); }
+  /// Whether the window losing focus pauses as Escape does (a player's real-time play; not the bot's).
+  void set_pause_on_focus_loss(bool pause) { pause_on_focus_loss_ = pause; }
 
  private:
   Joystick* joystick() const;
@@ -62,6 +66,7 @@ class Input : public System {
   Pointer second_;
   SDL_FingerID second_finger_ = 0;
   bool left_ = false, right_ = false, up_ = false, down_ = false;
+  bool pause_on_focus_loss_ = false;
   std::vector<SDL_GameController*> pads_;
 };
 

@@ -2,8 +2,18 @@
 
 #include "platform/joystick.h"
 #include "platform/world.h"
+#include "runtime/pointer.h"
 
 namespace fh {
+
+std::uint8_t InputTap::add_pointer(Pointer& pointer) {
+  pointers_.push_back(&pointer);
+  return pointers_made_++;
+}
+
+void InputTap::forget(Pointer& pointer) {
+  std::erase(pointers_, &pointer);
+}
 
 void InputTap::set_axis(Joystick& stick, Vec2 axis) {
   InputEvent event;
@@ -17,14 +27,13 @@ void InputTap::toggle_pause() {
   InputEvent event;
   event.kind = InputEvent::Kind::Pause;
   tell(event);
-  Clock& clock = world_.clock();
-  if (!paused_) {
-    resume_scale_ = clock.time_scale();
-    clock.set_time_scale(0.0f);
-  } else {
-    clock.set_time_scale(resume_scale_);
-  }
   paused_ = !paused_;
+  if (paused_) {
+    // A finger on the stick or a button when the game stops must not hold on under the paused screen.
+    for (Pointer* pointer : pointers_) pointer->let_go();
+  }
+  world_.clock().set_held(paused_);
+  world_.app_pause(paused_);
 }
 
 void InputTap::focus(bool paused) {

@@ -9,7 +9,12 @@
 
 namespace fh {
 
-Pointer::Pointer(World& world) : world_(world), tap_(world.service<InputTap>()), id_(tap_.next_pointer()) {}
+Pointer::Pointer(World& world)
+    : world_(world), tap_(world.service<InputTap>()), id_(tap_.add_pointer(*this)) {}
+
+Pointer::~Pointer() {
+  tap_.forget(*this);
+}
 
 void Pointer::tell(InputEvent::Kind kind, Vec2 point) {
   InputEvent event;
@@ -41,6 +46,10 @@ void Pointer::release() {
 void Pointer::down(Vec2 point) {
   tell(InputEvent::Kind::Down, point);
   release();
+  if (tap_.paused()) {
+    capture_ = Capture::Swallowed;
+    return;
+  }
   Ads& ads = world_.service<Ads>();
   if (ads.showing()) {
     capture_ = Capture::Ad;

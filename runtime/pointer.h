@@ -24,10 +24,13 @@ class World;
 /// pointer lifts inside that same button again, and the joystick never sees the drag; on the joystick's
 /// touch area, or where nothing takes presses, the joystick takes the drag in reference pixels of its
 /// canvas; on a backdrop or a button that cannot be pressed, nothing happens. While an ad shows, a press in
-/// its close control closes it and nothing else answers.
+/// its close control closes it and nothing else answers. While the game is paused no press answers.
 class Pointer {
  public:
   explicit Pointer(World& world);
+  ~Pointer();
+  Pointer(const Pointer&) = delete;
+  Pointer& operator=(const Pointer&) = delete;
   /// The window's size in the units points are given in (origin top left, y down).
   void set_window(Vec2 size) { window_ = size; }
   Vec2 window() const { return window_; }
@@ -42,6 +45,11 @@ class Pointer {
   /// A pointer that does not take the stick (a second finger, while the first steers) presses buttons
   /// only: a press anywhere else does nothing.
   void set_takes_stick(bool takes) { takes_stick_ = takes; }
+  /// Lets go of a press with no click, as when the game pauses under it; its up then does nothing.
+  /// Nothing is told: the pause that asks for it is.
+  void let_go() {
+    if (held()) release();
+  }
 
  private:
   enum class Capture { None, Button, Joystick, Ad, Swallowed };

@@ -306,7 +306,11 @@ def harvester_template(name, colour, columns, rows):
         box_collider((2.8, 1.6, 1.4), trigger=True),
         {"type": "HarvesterCollider", "fields": {"hitPoint": "Hit Point"}},
     ])
-    body[3]["children"].append(cutter)
+    # The header stops at walls like the frame does: a solid box from the frame's front to a little past
+    # the blade and the reel (a body may sink into a wall by a step before it is pushed back), riding on
+    # the spike so that it widens with it.
+    header = obj("Header", (0, 0.35, 0.3), components=[box_collider((2.7, 1.0, 1.6))])
+    body[3]["children"] += [cutter, header]
     upgrades = f"ScriptableData/Upgrades/{name}"
     return {"template": {
         "name": name,
@@ -318,8 +322,10 @@ def harvester_template(name, colour, columns, rows):
                 "harvesterController": "",
                 "CollectedMaterialsParent": "Collected",
                 "harvesterUpgradeData": upgrades,
-                "Meshes": ["Body", "Cab", "Bin"],
-                "boxColliders": ["Frame"],
+                # Every part drawn, so that the shop's model on show stands in for the whole machine.
+                "Meshes": ["Body", "Cab", "Bin", "Spike/Blade", "Spike/Reel", "Shadow"] +
+                          [f"Wheels/Wheel {i}/Tyre" for i in range(4)],
+                "boxColliders": ["Frame", "Spike/Header"],
                 "arrowPointer": "Sell Pointer",
             }},
             {"type": "HarvesterController", "fields": {

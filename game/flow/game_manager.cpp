@@ -37,13 +37,15 @@ void GameManager::LevelCompleted(float farmedCount) {
 
   const std::string attemptKey = AttemptKey(n);
   const int b = prefs.GetValue(attemptKey, 1);
-  world().service<PublisherAnalytics>().level_completed(n, SaturatingAdd(b, -1));
   // A completed level is a checkpoint: the attempt count and the next level reach the store together.
   prefs.Checkpoint([&] {
     prefs.SetValue(attemptKey, SaturatingAdd(prefs.AttemptNum(), -1));
-    events::Design(events::LevelCompleted(n));
     prefs.LevelIndex() = SaturatingAdd(prefs.LevelIndex(), 1);
   });
+  // The services hear of the completion once the store holds it: a game killed before then plays the
+  // level again and reports it once, never once for the lost checkpoint and again for the replay.
+  world().service<PublisherAnalytics>().level_completed(n, SaturatingAdd(b, -1));
+  events::Design(events::LevelCompleted(n));
   invoke("ShowWinCanvas", &GameManager::ShowWinCanvas, 2.0f);
 }
 

@@ -7,6 +7,7 @@
 #include "game/flow/saturating.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_controller.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/effects_manager.h"
 #include "game/presentation/gameplay_camera.h"
@@ -160,8 +161,13 @@ void LevelManager::NextLevel() {
   beside.position = Vec3(deck.position().x + kNextFieldBeside, kFieldHeight, kFieldDepth);
   beside.rotation = kIdentity;
   level.newFarmField = &world().instantiate(*farms[static_cast<std::size_t>(k)], beside);
-  // The harvester rides along on the deck, and stays its child afterwards.
-  if (level.truck) level.truck->transform().set_parent(&deck, true);
+  // The harvester rides along on the deck, and stays its child afterwards. It is carried, not driven:
+  // a drive of its own would have the ride drag its body through the hedges it passes and take it off
+  // its place beside the deck, to be left over the water.
+  if (level.truck) {
+    level.truck->transform().set_parent(&deck, true);
+    if (auto* drive = level.truck->get<HarvesterController>()) drive->SetCarried(true);
+  }
   // No shop can be entered while the deck rides.
   DECK& zones = *level.DECK->get<DECK>();
   zones.toggleColliders(false);
@@ -188,6 +194,8 @@ Routine LevelManager::moveDeck() {
   if (auto* zones = moving->object().get<DECK>()) zones->toggleColliders(true);
   if (auto* deckCollider = moving->object().get<BoxCollider>()) deckCollider->set_enabled(false);
   Level& level = *currentLevel;
+  if (level.truck)
+    if (auto* drive = level.truck->get<HarvesterController>()) drive->SetCarried(false);
   if (level.farmField) world().destroy(*level.farmField);
   level.farmField = level.newFarmField;
 }
@@ -227,6 +235,7 @@ void LevelManager::ShopOffsets() {
   if (EffectsManager* effects = EffectsManager::Instance()) {
     if (effects->speedUpgradeEffect) shift(&effects->speedUpgradeEffect->transform());
     if (effects->spikeUpgradeEffect) shift(&effects->spikeUpgradeEffect->transform());
+    if (effects->confettiEffect) shift(&effects->confettiEffect->transform());
   }
   increase += 100;
 }

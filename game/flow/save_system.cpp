@@ -1,8 +1,9 @@
 #include "game/flow/save_system.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "platform/files.h"
 
 namespace fh::game {
 namespace {
@@ -28,9 +29,9 @@ void SaveSystem::SaveGameStates(SavedData /*savedData*/) {
     return;
   }
   const std::filesystem::path path = world->data_dir() / kFileName;
-  // Opening for writing empties the file; it is closed again at once.
-  std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!file) log::error("level snapshot not saved: cannot create " + path.string());
+  // An empty file put in place of the old one; a link or anything else at the path is left as it is.
+  if (const std::string trouble = replace_file(path, ""); !trouble.empty())
+    log::error("level snapshot not saved: " + trouble);
 }
 
 }  // namespace fh::game

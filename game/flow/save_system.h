@@ -30,7 +30,8 @@ class SaveSystem {
 
   /// Creates "<data folder>/CurrentLevelData", emptying it if it exists; `savedData` is not written. A
   /// world without a data folder saves nothing (it would otherwise land in the working directory), and a
-  /// file that cannot be created is logged as an error naming its path: nothing else depends on it.
+  /// file that cannot be created is logged as an error naming its path: nothing else depends on it. Only
+  /// a regular file is replaced: a link, a folder, a device or a FIFO at the path is logged and kept.
   static void SaveGameStates(SavedData savedData);
 };
 

@@ -2,9 +2,13 @@
 // The player's profile, and the one way into the preference store for every part of the game.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/prefs.h"
 #include "platform/scene.h"
 
 namespace fh::game {
@@ -28,12 +32,13 @@ class UserPrefs : public Behaviour {
   void LoadPrefs();
   /// The six profile fields to the store.
   void SavePrefs();
-  /// A checkpoint of progress: runs `changes` (which may write keys of their own, as a purchase does),
-  /// then saves the profile, so that a game killed at any moment keeps the last checkpoint whole.
+  /// A checkpoint of progress: runs `changes` once (which may write keys of their own, as a purchase
+  /// does), then saves what they wrote and the profile as one group, so that a game killed at any moment
+  /// keeps the last checkpoint whole. Reads inside `changes` see their own writes.
   void Checkpoint(const std::function<void()>& changes);
 
-  // Typed store access, straight through to the store. A bool is an int entry: 1 is true, anything
-  // else false.
+  // Typed store access, straight through to the store (while a checkpoint's changes run, through what
+  // they hold). A bool is an int entry: 1 is true, anything else false.
   int GetValue(std::string_view key, int fallback);
   float GetValue(std::string_view key, float fallback);
   std::string GetValue(std::string_view key, std::string_view fallback);
@@ -55,6 +60,15 @@ class UserPrefs : public Behaviour {
 
  private:
   static thread_local Ref<UserPrefs> instance;
+
+  /// While a checkpoint's changes run: the keys they wrote, in the order first written, with the last
+  /// value each was given. They reach the store when the changes are done.
+  using Writes = std::vector<std::pair<std::string, PrefStore::Value>>;
+  std::optional<Writes> held_;
+  /// Keeps `value` for the checkpoint under way, if there is one.
+  bool hold(std::string_view key, PrefStore::Value value);
+  /// The value the checkpoint under way wrote to `key`, if it wrote one.
+  const PrefStore::Value* held(std::string_view key) const;
 
   int levelIndex = 0;
   int attemptNum = 1;

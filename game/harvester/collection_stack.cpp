@@ -13,6 +13,7 @@
 #include "game/presentation/vibration_manager.h"
 #include "game/services/analytics_events.h"
 #include "platform/physics.h"
+#include "platform/toast.h"
 #include "platform/tween.h"
 
 namespace fh::game {
@@ -67,6 +68,8 @@ Routine CollectionStack::MoveToCollectionPoint() {
   if (isCoroutineRunning) co_return;
 
   GameManager::Instance()->isFull = false;
+  // The bin's count reads 0 from now on: a "FULL" still up from the way here would contradict it.
+  if (Toast* toast = Toast::instance(); toast && toast->showing() && toast->message() == "FULL") toast->hide();
   levels.collectionCount += static_cast<float>(CollectedMaterials.size());
   isCoroutineRunning = true;
   events::Design(events::LevelSell(LevelNumber(levelIndex)));

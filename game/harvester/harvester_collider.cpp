@@ -86,6 +86,9 @@ void HarvesterCollider::on_trigger_enter(Collider& other) {
 bool HarvesterCollider::FULL() {
   CollectionStack& stack = *HarvesterManager::Instance()->CollectionCenter;
   if (stack.CurrentIndex() < stack.Capacity() - 1) return false;
+  // A sale under way has already emptied the count on the screen and ended this filling: the plant waits
+  // for the first slot the load frees, without a word.
+  if (stack.selling()) return true;
   GameManager& game = *GameManager::Instance();
   if (!game.isFull) {
     const int levelIndex = UserPrefs::Instance().LevelIndex();

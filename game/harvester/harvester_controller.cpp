@@ -44,8 +44,13 @@ void HarvesterController::RotateWheels(float touchMagnitude) {
   for (const Ref<Transform>& wheel : rotationObjects) wheel->rotate(kWorldRight, degrees, Space::Self);
 }
 
+void HarvesterController::SetCarried(bool state) {
+  carried = state;
+  if (carried) rb->set_kinematic(true);
+}
+
 void HarvesterController::on_fixed_step() {
-  if (!joystick) {
+  if (!joystick || carried) {
     rb->set_kinematic(true);
     return;
   }
@@ -80,6 +85,12 @@ Routine HarvesterController::MoveHarvesterRoutine(Ref<Transform> target, bool lo
   stick->transform().child(0).object().set_active(false);
 
   isCoroutineRunning = true;
+  // The deck may be carrying the harvester, stand and all, to the next field, where the stands' anchors
+  // lie once it has arrived: a move from the stand before that would leave the harvester behind.
+  while (carried) {
+    co_await next_frame();
+    if (!self || !harvester) co_return;
+  }
   const Vec3 startPosition = harvester->position();
   const Quat startRotation = harvester->rotation();
   for (Over over(world().clock(), kStandSeconds); over.running();) {

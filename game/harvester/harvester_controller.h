@@ -24,15 +24,21 @@ class HarvesterController : public Behaviour {
   Vec3 direction{0.0f};
   /// A move into or out of a stand is running.
   bool isCoroutineRunning = false;
+  /// The deck is carrying the harvester to the next field.
+  bool carried = false;
 
   /// Speeds from the current harvester's upgrade data.
   void GetSpeed();
   /// The spike's local scale becomes (spike size, 1, 1).
   void GetSpikeSize();
   void RotateWheels(float touchMagnitude);
+  /// While carried the harvester moves with what carries it alone: no drive of its own, and a body that
+  /// follows its transform from now on. The player's stick drives again once it is set down.
+  void SetCarried(bool state);
   /// Carries the current harvester to `target` in 0.6 s: the target's local position taken as a world
   /// position, its world rotation. `lockMovement` keeps the joystick away afterwards; otherwise the
-  /// player gets it back and the camera follows again. Start it on the caller's behaviour.
+  /// player gets it back and the camera follows again. While the harvester is carried the move waits
+  /// until it is set down. Start it on the caller's behaviour.
   Routine MoveHarvesterRoutine(Ref<Transform> target, bool lockMovement);
 
  protected:

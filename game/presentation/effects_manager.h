@@ -40,10 +40,11 @@ class EffectsManager : public Behaviour, public SingleInstance<EffectsManager> {
   /// Scene effects at the upgrade shop; they travel with the deck.
   Ref<ParticleEffect> speedUpgradeEffect;
   Ref<ParticleEffect> spikeUpgradeEffect;
+  /// Stands over the deck's collection point, where the level is completed; it travels with the deck.
+  Ref<ParticleEffect> confettiEffect;
 
  private:
   Ref<ParticleEffect> treeEffect;
-  Ref<ParticleEffect> confettiEffect;
 
   /// A fresh copy of `effect` at `position`, destroyed a second later.
   void Burst(const Template& effect, Vec3 position, const std::optional<Quat>& rotation);

@@ -2,6 +2,7 @@
 
 #include "game/flow/user_prefs.h"
 #include "platform/app.h"
+#include "platform/toast.h"
 
 namespace fh::game {
 namespace {
@@ -22,6 +23,16 @@ void Flip(const Ref<Object>& on, const Ref<Object>& off, bool& setting) {
 
 Application& App() {
   return World::current().service<Application>();
+}
+
+// Long enough to read an address by.
+constexpr float kAddressToastSeconds = 2.5f;
+
+// The press is answered on the screen whatever the platform does with the address (a desktop may have
+// nothing to open it with): the toast shows where it leads.
+void Open(const std::string& address) {
+  App().open_address(address);
+  if (Toast* toast = Toast::instance()) toast->show(address, kAddressToastSeconds, true);
 }
 
 }  // namespace
@@ -57,11 +68,11 @@ void SettingsManager::ToggleSound() {
 }
 
 void SettingsManager::OnClickRateUs() {
-  App().open_address(ANDROID_RATEUS_LINK());
+  Open(ANDROID_RATEUS_LINK());
 }
 
 void SettingsManager::OnClickPrivacyPolicy() {
-  App().open_address(ANDROID_POLICY_LINK());
+  Open(ANDROID_POLICY_LINK());
 }
 
 }  // namespace fh::game

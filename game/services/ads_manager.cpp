@@ -124,25 +124,31 @@ void AdsManager::RequestRewardBasedVideoAds() {
 }
 
 void AdsManager::showInstertitial() {
+  if (showUnderWay) return;
   analytics().design_event(events::InterstitialShow);
   if (!isInitilized) return;
+  showUnderWay = true;
   if (interstitial->is_loaded()) {
     interstitial->show();
     return;
   }
   isAdFailed = true;
   RequestInterstitial();
+  advanceFromFrame = world().clock().frame_count() + 1;
   RewardedCallback();
 }
 
 void AdsManager::showRewardVideoAds() {
+  if (showUnderWay) return;
   analytics().design_event(events::RewardedShow);
   if (!isInitilized) return;
+  showUnderWay = true;
   if (rewardBasedVideo->is_loaded()) {
     rewardBasedVideo->show();
     return;
   }
   isAdFailed = true;
+  advanceFromFrame = world().clock().frame_count() + 1;
   RewardedCallback();
   RequestRewardBasedVideoAds();
 }
@@ -152,7 +158,8 @@ void AdsManager::RewardedCallback() {
 }
 
 void AdsManager::on_frame() {
-  if (object().destroying() || !callbackCalled) return;
+  // Presses land before the frame hooks, so a press's own frame is not yet the next one.
+  if (object().destroying() || !callbackCalled || world().clock().frame_count() < advanceFromFrame) return;
   log::info("Rewarde User via update");
   if (LevelManager* levels = LevelManager::Instance())
     levels->NextLevel();
@@ -160,6 +167,7 @@ void AdsManager::on_frame() {
     log::warning("AdsManager: no LevelManager in the scene; the next level cannot start");
   callbackCalled = false;
   isAdFailed = false;
+  showUnderWay = false;
 }
 
 // --- Ad-event handlers --------------------------------------------------------------------------------
@@ -193,6 +201,8 @@ void AdsManager::InterstitialLoadFailed(const AdError& /*error*/) {
 }
 
 void AdsManager::HandleOnAdClosed() {
+  // Closed before its reward: no advance comes, and the player may ask again.
+  if (!callbackCalled) showUnderWay = false;
   RequestRewardBasedVideoAds();
 }
 

@@ -47,6 +47,12 @@ class AdsManager : public Behaviour, public SingleInstance<AdsManager> {
   bool isInitilized = false;
   /// The last show request showed no ad.
   bool isAdFailed = false;
+  /// A show request is under way, from the press to the advance it ends in (or to a rewarded ad closed
+  /// unearned, which ends in none). Another press meanwhile does nothing: one win, one advance. Set on
+  /// the main thread, cleared on either.
+  std::atomic<bool> showUnderWay{false};
+  /// A press answered with no ad advances on the frame after the press, not in the press's own frame.
+  std::uint64_t advanceFromFrame = 0;
 
  public:
   /// Use the network's test units instead of the configured ones (the placements stay the configured

@@ -162,8 +162,13 @@ void HarvesterShop::SetNewHarvesterData() {
   current.ActivateMesh(false);
   current.CollectionCenter->CurrentIndex() = collectedBerries;
   current.CollectionCenter->CollectedMaterials = previousStackCopy;
-  // The carried load, out of the new harvester's capacity.
-  if (HUD* hud = HUD::Instance()) hud->IncreaseCollectionAmount(collectedBerries + 1);
+  // The carried load, out of the new harvester's capacity: the label and the bar alike, as a cut shows it.
+  if (HUD* hud = HUD::Instance()) {
+    const int load = collectedBerries + 1;
+    hud->IncreaseCollectionAmount(load);
+    hud->IncreaseCollectionBar(static_cast<float>(load) /
+                               static_cast<float>(current.CollectionCenter->Capacity()));
+  }
 }
 
 void HarvesterShop::ExitHarvesterShop() {

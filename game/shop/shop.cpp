@@ -46,6 +46,8 @@ void Shop::on_trigger_enter(Collider& other) {
     return;
   }
   isInShop = true;
+  // The pointer has led the harvester here; left up, it would hang in front of the shop's close view.
+  tutorialPointer->set_active(false);
   HUD::Instance()->LevelUI(false);
 }
 

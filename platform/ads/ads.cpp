@@ -380,7 +380,8 @@ class AdNetwork {
   std::optional<Screen> screen_;
   std::uint64_t shows_ = 0;
   std::vector<std::function<void()>> main_actions_;
-  std::thread::id made_on_ = std::this_thread::get_id();  // the main thread, where there is no other
+  // The main thread, where there is no other.
+  std::thread::id made_on_ = std::this_thread::get_id();
   std::thread thread_;  // last: it starts once everything above is made
 };
 

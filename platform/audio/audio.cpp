@@ -6,8 +6,15 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -64,6 +71,39 @@ std::string number(float value) {
   std::ostringstream out;
   out << value;
   return out.str();
+}
+
+#if defined(__linux__)
+// alsa-lib writes every step of a failed open to standard error itself ("ALSA lib confmisc.c:855:
+// (parse_card) cannot find card '0'", eight lines and more where there is no sound card), before SDL
+// reports the failure in one. Its lines go to our log at debug level instead, through the error handler
+// of the copy SDL loads: opening it here first gives SDL the same library, and nothing is linked to it.
+void alsa_line(const char* file, int line, const char* function, int err, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  log::debug(std::string("audio: ALSA ") + (file ? file : "?") + ":" + std::to_string(line) + " (" +
+             (function ? function : "?") + ") " + text +
+             (err ? std::string(": ") + std::strerror(-err) : ""));
+}
+
+void quieten_alsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  static void* const alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+  if (!alsa) return;  // SDL will not find it either, and so prints nothing of it
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(alsa_line);
+}
+#else
+void quieten_alsa() {}
+#endif
+
+// Said once, the reason in SDL's words: the game goes on, silent, and the player's SOUND setting is
+// the profile's and stays as it is.
+void say_silent(const std::string& why) {
+  log::warning("audio: no sound device (" + why +
+               "); the game goes on silent, its SOUND setting kept as it is");
 }
 
 }  // namespace
@@ -131,16 +171,16 @@ Audio::~Audio() {
 bool Audio::open_device() {
   if (mixer_) return true;
   auto mixer = std::make_unique<Mixer>();
+  quieten_alsa();
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      log::warning(std::string("audio: no sound device (") + SDL_GetError() + "); sounds stay silent");
+      say_silent(SDL_GetError());
       return false;
     }
     mixer->quit_sdl_audio = true;
   }
   if (Mix_OpenAudio(kOutputRate, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
-    log::warning(std::string("audio: the sound device cannot be opened (") + Mix_GetError() +
-                 "); sounds stay silent");
+    say_silent(std::string("opening it failed: ") + Mix_GetError());
     return false;
   }
   mixer->opened = true;

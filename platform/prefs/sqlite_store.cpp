@@ -49,6 +49,8 @@ class StoreFault : public std::runtime_error {
                                         "can roll back; launch it once, then look again",
                                         sqlite3_db_filename(db, "main")));
   }
+  if (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK)
+    throw StoreFault(true, "it is a symbolic link, not a file");
   const int primary = rc & 0xff;
   throw StoreFault(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB, sqlite3_errmsg(db));
 }
@@ -208,6 +210,47 @@ Row decode(sqlite3_stmt* row, int first) {
   return damaged_row(fmt::format("holds a value of type {} under kind {}", type_name(type), kind_text));
 }
 
+// A value of one kind read as another, where nothing is lost on the way: a whole float within an int's
+// range as that int, an int a float holds exactly as that float. Text never stands for a number.
+std::optional<PrefStore::Value> exactly_as(const PrefStore::Value& value, PrefStore::Kind kind) {
+  using Kind = PrefStore::Kind;
+  if (const auto* real = std::get_if<float>(&value); real && kind == Kind::Int) {
+    // 2^31 is a float exactly; everything below it and whole fits.
+    constexpr float kTwoTo31 = 2147483648.0f;
+    if (std::isfinite(*real) && std::trunc(*real) == *real && *real >= -kTwoTo31 && *real < kTwoTo31)
+      return PrefStore::Value(static_cast<std::int32_t>(*real));
+  } else if (const auto* number = std::get_if<std::int32_t>(&value); number && kind == Kind::Float) {
+    const auto as_float = static_cast<float>(*number);
+    if (static_cast<std::int64_t>(as_float) == *number) return PrefStore::Value(as_float);
+  }
+  return std::nullopt;
+}
+
+// A stored value as a message shows it.
+std::string shown(const PrefStore::Value& value) {
+  if (const auto* number = std::get_if<std::int32_t>(&value)) return std::to_string(*number);
+  if (const auto* real = std::get_if<float>(&value)) return fmt::format("{}", *real);
+  return fmt::format("\"{}\"", std::get<std::string>(value));
+}
+
+// The store as last committed, copied whole through a connection of its own (so a group in progress on
+// ours is not in the copy) to a new file at `target`.
+void copy_store(const std::string& location, const std::string& target) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(location.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const Handle from(raw);
+  check(raw, rc);
+  check(raw, sqlite3_busy_timeout(raw, kBusyTimeoutMs));
+  rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const Handle to(raw);
+  check(raw, rc);
+  sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+  if (backup == nullptr) fail(to.get(), sqlite3_errcode(to.get()));
+  rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) throw StoreFault(false, sqlite3_errstr(rc));
+}
+
 // What a SQLite file at our path turned out to be.
 enum class Found {
   Nothing,       // no tables at all: a new file, or one with nothing in it to lose
@@ -294,17 +337,23 @@ bool lacks_sqlite_header(const fs::path& file) {
   return std::string_view(head.data(), got) != std::string_view("SQLite format 3\0", 16);
 }
 
-// Why something at the store's path that is not a regular file (a symlink counts as what it points at)
-// can't be the store; nullopt for a regular file or nothing at all.
+// Why something at the store's path can't be the store: anything but a regular file, a symbolic link
+// included, wherever it points (the store lives in its data folder and nowhere else, so a link is never
+// followed, not even to make a store at a link's missing target). nullopt for a regular file or nothing.
 std::optional<std::string> not_a_file(const fs::path& file) {
   std::error_code error;
-  const fs::file_status status = fs::status(file, error);
+  const fs::file_status status = fs::symlink_status(file, error);
   switch (status.type()) {
     case fs::file_type::regular:
     case fs::file_type::not_found:
       return std::nullopt;
     case fs::file_type::directory:
       return "it is a folder, not a file";
+    case fs::file_type::symlink: {
+      const fs::path target = fs::read_symlink(file, error);
+      return error ? std::string("it is a symbolic link, not a file")
+                   : fmt::format("it is a symbolic link to {}, not a file", target.string());
+    }
     case fs::file_type::none:
       // Looking failed: SQLite will say why when it tries.
       return std::nullopt;
@@ -351,6 +400,39 @@ fs::path move_aside(const fs::path& file, const std::string& reason) {
   return target;
 }
 
+// A journal SQLite would open beside the store, when it is no file SQLite can use or trust: a folder, a
+// link (whose pages would be rolled into the store), a FIFO. Gives the companion's path and why.
+std::optional<std::pair<fs::path, std::string>> foreign_companion(const fs::path& file) {
+  for (std::string_view companion : kCompanions) {
+    const fs::path path = file.string() + std::string(companion);
+    if (auto why = not_a_file(path)) return std::pair(path, std::move(*why));
+  }
+  return std::nullopt;
+}
+
+// Only the companion goes: the store beside it is checked as ever once SQLite can open it.
+void move_companion_aside(const fs::path& file, const fs::path& companion, const std::string& why) {
+  const std::string target = damaged_name(file) + companion.string().substr(file.string().size());
+  std::error_code error;
+  fs::rename(companion, target, error);
+  if (error) {
+    throw PrefsError(
+        fmt::format("preference store {} cannot be opened: {} beside it ({}) could not be "
+                    "moved aside to {}: {}",
+                    file.string(), companion.string(), why, target, error.message()));
+  }
+  log::warning(fmt::format("preference store {}: {} beside it could not be used ({}); moved it to {}",
+                           file.string(), companion.string(), why, target));
+}
+
+// The path SQLite is given: the folder's own links resolved, so that SQLite can refuse a link at the
+// store's name itself even if one appears after the look.
+std::string sqlite_location(const fs::path& file) {
+  std::error_code error;
+  const fs::path folder = fs::canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), error);
+  return error ? file.string() : (folder / file.filename()).string();
+}
+
 std::string could_not_create(const fs::path& file, std::string_view why) {
   return fmt::format("could not create preference store {}: {}", file.string(), why);
 }
@@ -375,7 +457,8 @@ struct PrefStore::Db {
     auto db = std::make_unique<Db>();
     db->read_only = read_only;
     sqlite3* raw = nullptr;
-    const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      (location == ":memory:" ? 0 : SQLITE_OPEN_NOFOLLOW);
     const int rc = sqlite3_open_v2(location.c_str(), &raw, flags, nullptr);
     db->handle.reset(raw);
     check(raw, rc);
@@ -432,7 +515,7 @@ struct PrefStore::Db {
 
   static std::unique_ptr<Db> create(const fs::path& file) {
     try {
-      return connect(file.string(), false);
+      return connect(file == ":memory:" ? file.string() : sqlite_location(file), false);
     } catch (const StoreFault& fault) {
       throw PrefsError(could_not_create(file, fault.what()));
     }
@@ -538,8 +621,10 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
   std::unique_ptr<Db> db;
   try {
     if (const auto why = not_a_file(file)) damaged(*why);
+    while (const auto companion = foreign_companion(file))
+      move_companion_aside(file, companion->first, companion->second);
     if (lacks_sqlite_header(file)) damaged("file is not a database");
-    db = Db::connect(file.string(), false);
+    db = Db::connect(sqlite_location(file), false);
   } catch (const StoreFault& fault) {
     if (!fault.damaged()) throw PrefsError(could_not_create(file, fault.what()));
     std::tie(moved, db) = Db::replace(file, fault.what());
@@ -551,14 +636,19 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
 
 std::unique_ptr<PrefStore> PrefStore::open_read_only(const fs::path& file) {
   std::error_code error;
-  if (!fs::exists(fs::status(file, error))) {
+  // A link counts as something there, even one to nothing: it is reported, never followed.
+  if (!fs::exists(fs::symlink_status(file, error))) {
     if (!error || error == std::errc::no_such_file_or_directory) return nullptr;
     throw PrefsError(could_not_read(file, error.message()));
   }
   try {
     if (const auto why = not_a_file(file)) damaged(*why);
+    if (const auto companion = foreign_companion(file)) {
+      damaged(fmt::format("{} beside it is no journal ({}); the game moves it aside when it next starts",
+                          companion->first.string(), companion->second));
+    }
     if (lacks_sqlite_header(file)) damaged("file is not a database");
-    return std::unique_ptr<PrefStore>(new PrefStore(file, Db::connect(file.string(), true), true));
+    return std::unique_ptr<PrefStore>(new PrefStore(file, Db::connect(sqlite_location(file), true), true));
   } catch (const StoreFault& fault) {
     throw PrefsError(could_not_read(file, fault.what()));
   }
@@ -617,6 +707,8 @@ void PrefStore::start_over(const std::string& reason) {
   // Let go of the damaged file first; the stand-in also keeps this store usable should no fresh file be
   // possible and PrefsError leave here.
   db_ = Db::create(":memory:");
+  // The rows it could not read went aside with the file.
+  unread_.clear();
   if (file_.empty()) {
     log::warning(
         fmt::format("in-memory preference store could not be read ({}); started a fresh one", reason));
@@ -635,10 +727,42 @@ std::optional<PrefStore::Value> PrefStore::read(std::string_view key, Kind kind)
         fmt::format("preference store {} has a damaged row: key \"{}\" {}; read as {}, it gave the "
                     "fallback",
                     where(), key, row->problem, kind_name(kind)));
+    unread_.emplace(key);
     return std::nullopt;
   }
-  if (row->kind != kind) return std::nullopt;
+  if (row->kind != kind) {
+    if (auto converted = exactly_as(row->value, kind)) return converted;
+    log::warning(
+        fmt::format("preference store {} holds key \"{}\" as {} {}, which gives no {}; it gave the "
+                    "fallback",
+                    where(), key, kind_name(row->kind), shown(row->value), kind_name(kind)));
+    unread_.emplace(key);
+    return std::nullopt;
+  }
   return std::move(row->value);
+}
+
+void PrefStore::keep_unread(std::string_view key) {
+  const auto found = unread_.find(key);
+  if (found == unread_.end()) return;
+  if (!file_.empty() && !kept_copy_) {
+    const std::string target = damaged_name(file_);
+    try {
+      copy_store(file_.string(), target);
+    } catch (const StoreFault& fault) {
+      std::error_code ignored;
+      fs::remove(target, ignored);
+      throw StoreFault(false, fmt::format("the row it could not read is kept until a copy of the store can "
+                                          "be made at {}: {}",
+                                          target, fault.what()));
+    }
+    kept_copy_ = target;
+    log::warning(
+        fmt::format("preference store {}: copied it to {} before writing over key \"{}\", which "
+                    "it could not read",
+                    where(), target, key));
+  }
+  unread_.erase(found);
 }
 
 void PrefStore::write(std::string_view key, const Value& value) {
@@ -647,13 +771,17 @@ void PrefStore::write(std::string_view key, const Value& value) {
     // After the first failure the group is lost; the rest need not reach the disk to be rolled back.
     if (group_->fault) return;
     try {
+      keep_unread(key);
       db_->write(key, value);
     } catch (const StoreFault& fault) {
       group_->fail(fault, call_name("write", key));
     }
     return;
   }
-  guarded("write", key, [&](Db& db) { db.write(key, value); });
+  guarded("write", key, [&](Db& db) {
+    if (!read_only_) keep_unread(key);
+    db.write(key, value);
+  });
 }
 
 void PrefStore::write_together(const std::function<void()>& writes) {

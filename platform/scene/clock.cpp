@@ -25,14 +25,15 @@ void Clock::begin_frame(double real_seconds) {
   ++frame_count_;
   // A frame is never negative: a clock that stepped back counts as a frame of no time.
   unscaled_delta_ticks_ = real_seconds > 0.0 && real_seconds < kLongestFrame ? to_ticks(real_seconds) : 0;
-  delta_ticks_ = time_scale_ == 1.0f ? unscaled_delta_ticks_
-                                     : to_ticks(to_seconds(unscaled_delta_ticks_) * double{time_scale_});
+  const float scale = time_scale();
+  delta_ticks_ =
+      scale == 1.0f ? unscaled_delta_ticks_ : to_ticks(to_seconds(unscaled_delta_ticks_) * double{scale});
   unscaled_ticks_ += unscaled_delta_ticks_;
   ticks_ += delta_ticks_;
   fixed_debt_ += delta_ticks_;
   // The frame's length in seconds is as it was measured; only the running sums are whole ticks.
   unscaled_delta_ = unscaled_delta_ticks_ > 0 ? static_cast<float>(real_seconds) : 0.0f;
-  delta_ = unscaled_delta_ * time_scale_;
+  delta_ = unscaled_delta_ * scale;
 }
 
 int Clock::take_fixed_steps() {

@@ -1,9 +1,10 @@
 #include "platform/number_text.h"
 
-#include <cmath>
-#include <cstdint>
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>
+
+#include <cmath>
+#include <cstdint>
 
 namespace fh {
 
@@ -47,10 +48,11 @@ std::string shortest_text(float value) {
   const int count = static_cast<int>(digits.size());
   const int exponent = shortest.exponent;
   const std::string exponent_digits = std::to_string(std::abs(exponent));
-  const int scientific_size = count + (count > 1 ? 1 : 0) + 2 + std::max(2, static_cast<int>(exponent_digits.size()));
+  const int scientific_size =
+      count + (count > 1 ? 1 : 0) + 2 + std::max(2, static_cast<int>(exponent_digits.size()));
   const int plain_size = exponent >= count - 1 ? exponent + 1
-                         : exponent < 0       ? 2 - exponent - 1 + count
-                                              : count + 1;
+                         : exponent < 0        ? 2 - exponent - 1 + count
+                                               : count + 1;
 
   std::string text = shortest.negative ? "-" : "";
   if (plain_size <= scientific_size) {
@@ -86,7 +88,8 @@ std::from_chars_result read(const char* first, const char* last, T& value) {
   if (digit != last && *digit == '-') ++digit;
   const bool spelled = digit != last && (*digit == 'i' || *digit == 'I' || *digit == 'n' || *digit == 'N');
   bool nonzero = false;
-  for (const char* c = digit; c != end && *c != 'e' && *c != 'E'; ++c) nonzero = nonzero || (*c >= '1' && *c <= '9');
+  for (const char* c = digit; c != end && *c != 'e' && *c != 'E'; ++c)
+    nonzero = nonzero || (*c >= '1' && *c <= '9');
   if (!spelled && (std::isinf(read_value) || (read_value == T{} && nonzero)))
     return {end, std::errc::result_out_of_range};
   value = read_value;

@@ -39,6 +39,9 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function fieldhopData() {
     return options === undefined ? transaction.call(this, stores, mode) : transaction.call(this, stores, mode, options);
   };
 
+  // Loading what IndexedDB holds writes the files here too; those writes must not be written back, or a
+  // write-back begun halfway through the load would take the files not yet loaded for deleted ones.
+  let loaded = false;
   let writing = false;
   let again = false;
   let queued = false;
@@ -59,7 +62,7 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function fieldhopData() {
   };
   // After the frame: a transaction's writes all land in one go.
   const changed = function(path) {
-    if (queued || typeof path !== 'string' || !path.startsWith(root + '/')) return;
+    if (!loaded || queued || typeof path !== 'string' || !path.startsWith(root + '/')) return;
     queued = true;
     Promise.resolve().then(function() {
       queued = false;
@@ -84,6 +87,7 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function fieldhopData() {
   addRunDependency('fieldhop-data');
   FS.syncfs(true, function(error) {
     if (error) err('fieldhop: cannot read /data from the browser\'s storage: ' + error);
+    loaded = true;
     removeRunDependency('fieldhop-data');
   });
 });

@@ -36,6 +36,8 @@ using Steady = std::chrono::steady_clock;
 
 constexpr const char* kCanvas = "#canvas";
 
+// The JavaScript below is not C++: the formatter would break its operators.
+// clang-format off
 // Browsers start sound only after a gesture: SDL's AudioContext is resumed at the first touch, click or
 // key that lets it (touchend and not touchstart is what counts as one on phones).
 EM_JS(void, resume_sound_at_first_gesture, (), {
@@ -62,6 +64,8 @@ EM_JS(int, on_a_page, (), {
 EM_JS(void, call_on_pagehide, (), {
   window.addEventListener('pagehide', function() { _fieldhop_page_hidden(); });
 });
+
+// clang-format on
 
 double seconds(Steady::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -231,8 +235,8 @@ void step_frame(PageRun& state) {
       draw_next(state, true);
       return;
     }
-    const bool last = seconds(Steady::now() - now) >= kBatchSeconds ||
-                      is_tap_frame(state.run.taps, state.frame + 2);
+    const bool last =
+        seconds(Steady::now() - now) >= kBatchSeconds || is_tap_frame(state.run.taps, state.frame + 2);
     draw_next(state, last);
     if (!step_one(state, Steady::now())) {
       draw_next(state, true);
@@ -293,19 +297,19 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   // The page's style sizes the canvas; the window takes that size, in CSS pixels as its points.
   const int width = css_width >= 1.0 ? static_cast<int>(css_width) : run.width;
   const int height = css_height >= 1.0 ? static_cast<int>(css_height) : run.height;
-  state->window = SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  state->window =
+      SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!state->window) throw WindowError(std::string("no canvas: ") + SDL_GetError());
   state->context = SDL_GL_CreateContext(state->window);
   if (!state->context) throw WindowError(std::string("no WebGL 2 context: ") + SDL_GetError());
   fit_canvas();
   log::info(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-  world.service<Application>().set_opener(
-      [](const std::string& address) {
-        open_in_new_tab(address.c_str());
-        return true;
-      });
+  world.service<Application>().set_opener([](const std::string& address) {
+    open_in_new_tab(address.c_str());
+    return true;
+  });
   state->renderer.emplace(world);
   state->ui.emplace(world, state->window, state->context);
   state->input.emplace(world);
@@ -317,7 +321,8 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   page_run = state.release();
   // Counted runs go as fast as the page can call; real-time play at the display's pace.
   emscripten_set_main_loop_arg(frame_callback, page_run, 0, EM_FALSE);
-  if (page_run->run.frames || page_run->run.next_frame) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+  if (page_run->run.frames || page_run->run.next_frame)
+    emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
   // Leaves this call and its callers at once, their stack unwound no further; the frames go on.
   emscripten_exit_with_live_runtime();
 }

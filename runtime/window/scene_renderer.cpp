@@ -279,6 +279,7 @@ void SceneRenderer::render() {
   triangles_drawn_ = 0;
   instances_culled_ = 0;
   batches_culled_ = 0;
+  if (!drawing_) return;
   render::DrawList& list = gl_->list;
   render::gather(world_, list, gl_->unknown_meshes);
   gl_->sync(world_.service<StaticBatches>());

@@ -34,6 +34,8 @@ class SceneRenderer : public System {
 
   /// The drawable size in pixels (which the aspect ratio follows); set it whenever the window changes.
   void set_viewport(int width, int height);
+  /// Off while the window cannot be drawn in (hidden, minimised, of no size): the pass then draws nothing.
+  void set_drawing(bool drawing) { drawing_ = drawing; }
   void render() override;
 
   /// Draw calls of the last frame: one per static batch in view with anything left to draw, and one per
@@ -61,6 +63,7 @@ class SceneRenderer : public System {
 
   World& world_;
   std::unique_ptr<Gl> gl_;
+  bool drawing_ = true;
   int width_ = 1;
   int height_ = 1;
   int draw_calls_ = 0;

@@ -18,6 +18,7 @@
 #include "platform/transform.h"
 #include "platform/tween.h"
 #include "platform/world.h"
+#include "runtime/input_tap.h"
 #include "runtime/ui_layout.h"
 #include "runtime/window/gl.h"
 #include "runtime/window/ui_shapes.h"
@@ -128,9 +129,15 @@ void UiRenderer::handle(const SDL_Event& event) {
 }
 
 void UiRenderer::after_gui() {
+  if (!drawing_) return;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  // ImGui gives a minimised window no size; nothing can be laid out in it.
+  if (!(ImGui::GetIO().DisplaySize.x > 0.0f && ImGui::GetIO().DisplaySize.y > 0.0f)) {
+    ImGui::EndFrame();
+    return;
+  }
   draw_canvases();
   // The immediate-mode labels of this frame's GUI pass, in screen pixels from the top left: deepest first,
   // so that lower depths land on top; equal depths in the order they were asked for.
@@ -147,6 +154,7 @@ void UiRenderer::after_gui() {
               line->colour, line->text);
   }
   if (world_.service<Ads>().showing()) draw_ad();
+  if (world_.service<InputTap>().paused()) draw_paused();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
@@ -227,6 +235,24 @@ void UiRenderer::draw_ad() {
   list.AddLine(im(close.min + inset), im(close.max - inset), ui::colour_of(white), thickness);
   list.AddLine(ImVec2(close.max.x - inset.x, close.min.y + inset.y),
                ImVec2(close.min.x + inset.x, close.max.y - inset.y), ui::colour_of(white), thickness);
+}
+
+// The player's pause: the field dimmed under "PAUSED" and how to go on, over everything else.
+void UiRenderer::draw_paused() {
+  ImDrawList& list = *ImGui::GetForegroundDrawList();
+  const Vec2 window(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
+  const float scale = ui_scale(window, kReferenceSize);
+  const Box screen = canvas_box(window, kReferenceSize);
+  list.AddRectFilled(ImVec2(0.0f, 0.0f), im(window), ui::colour_of(Colour(0.0f, 0.0f, 0.0f, 0.6f)));
+  const auto band = [&](float from, float to) {
+    Box box;
+    box.min = Vec2(screen.min.x, screen.max.y * from);
+    box.max = Vec2(screen.max.x, screen.max.y * to);
+    return canvas_to_window(box, window, scale);
+  };
+  draw_text(list, font_, 160.0f * scale, band(0.5f, 0.6f), Label::Align::Centre, Colour(1.0f), "PAUSED");
+  draw_text(list, font_, 64.0f * scale, band(0.42f, 0.47f), Label::Align::Centre,
+            Colour(1.0f, 1.0f, 1.0f, 0.85f), "TAP OR PRESS A KEY TO RESUME");
 }
 
 }  // namespace fh

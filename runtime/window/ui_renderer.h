@@ -1,6 +1,7 @@
 #pragma once
 // The UI drawn over the 3D scene with Dear ImGui: every canvas's images, labels and buttons laid out by
-// ui_layout, and the ad screen of the local ad network over everything while an ad shows.
+// ui_layout, the ad screen of the local ad network over them while an ad shows, and the paused screen over
+// everything while the player's pause holds.
 
 #include <SDL2/SDL.h>
 
@@ -28,6 +29,8 @@ class UiRenderer : public System {
 
   /// Passes a window event on to ImGui (which keeps the window size and the mouse it draws for).
   void handle(const SDL_Event& event);
+  /// Off while the window cannot be drawn in (hidden, minimised, of no size): the pass then draws nothing.
+  void set_drawing(bool drawing) { drawing_ = drawing; }
   void after_gui() override;
 
  private:
@@ -40,10 +43,12 @@ class UiRenderer : public System {
 
   void draw_canvases();
   void draw_ad();
+  void draw_paused();
   /// The share by which a filled image is drawn taller now, after its fill last changed.
   float bounce(const Image& image, double now);
 
   World& world_;
+  bool drawing_ = true;
   ImFont* font_ = nullptr;
   std::vector<UiElement> layout_;  // this frame's layout, its storage kept from frame to frame
   std::unordered_map<const Image*, Fill> fills_;

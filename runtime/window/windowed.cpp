@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "runtime/headless.h"
@@ -184,8 +185,15 @@ class FrameBeat {
 // The error, or empty once written.
 std::string write_png(const std::filesystem::path& path, int width, int height) {
   const std::vector<std::uint8_t> pixels = read_back_buffer(width, height);
-  if (!stbi_write_png(path.string().c_str(), width, height, 3, pixels.data(), width * 3))
-    return "screenshot: cannot write " + path.string();
+  // Made in memory and put in place whole, so a picture never lands through a link or in a device.
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 3, pixels.data(), width * 3))
+    return "screenshot: cannot encode " + path.string();
+  if (const std::string trouble = replace_file(path, png); !trouble.empty()) return "screenshot: " + trouble;
   log::info("screenshot " + path.string() + " (" + std::to_string(width) + "x" + std::to_string(height) +
             ")");
   return {};
@@ -212,9 +220,13 @@ std::filesystem::path beside(const std::filesystem::path& last, std::uint64_t fr
          (last.stem().string() + "-" + std::to_string(frame) + last.extension().string());
 }
 
-// Reads the window's events; false once it was closed. Pause follows focus and minimising, each change
-// told to the game once.
-bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui, bool live) {
+// Reads the window's events; false once it was closed. Hiding or minimising the window sends the app to
+// the background and showing or restoring it brings it back, each change told to the game once; the
+// rest goes to the input's queue for the next frame (focus loss among them: a pause of the player's).
+// Only `window`'s own changes count: a window closed before it (one refused multisampling) leaves its
+// hiding in the queue.
+bool pump_events(World& world, SDL_Window* window, bool& background, Input& input, UiRenderer& ui,
+                 bool live) {
   SDL_Event event;
   bool open = true;
   while (SDL_PollEvent(&event)) {
@@ -223,31 +235,41 @@ bool pump_events(World& world, bool& paused, Input& input, UiRenderer& ui, bool 
       open = open && !(event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
       continue;
     }
+    const bool window_event = event.type == SDL_WINDOWEVENT;
+    if (window_event && event.window.windowID != SDL_GetWindowID(window)) continue;
     ui.handle(event);
     input.queue(event);
-    if (event.type != SDL_WINDOWEVENT) continue;
-    std::optional<bool> pause;
+    if (!window_event) continue;
+    std::optional<bool> away;
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
         open = false;
         break;
-      case SDL_WINDOWEVENT_FOCUS_LOST:
+      case SDL_WINDOWEVENT_HIDDEN:
       case SDL_WINDOWEVENT_MINIMIZED:
-        pause = true;
+        away = true;
         break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
-        pause = false;
+        away = false;
         break;
       default:
         break;
     }
-    if (pause && *pause != paused) {
-      paused = *pause;
-      world.service<InputTap>().focus(paused);
+    if (away && *away != background) {
+      background = *away;
+      world.service<InputTap>().focus(background);
+      log::info(background ? "window: hidden; the game is in the background"
+                           : "window: shown; the game is back from the background");
     }
   }
   return open;
+}
+
+// Whether the window can be drawn in now: shown, not minimised, and of some size.
+bool drawable(SDL_Window* window, int width, int height) {
+  return !(SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) && width > 0 &&
+         height > 0;
 }
 
 }  // namespace
@@ -282,8 +304,9 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   PassStamp after_ui(world, Slot::Ui);
   GamePads pads;
   Input input(world);
+  input.set_pause_on_focus_loss(run.pause_on_focus_loss);
 
-  bool paused = false;
+  bool background = false;
   std::uint64_t frame = 0;
   std::string screenshot_error;
   auto frame_start = Steady::now();
@@ -295,11 +318,25 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     SDL_GetWindowSize(window.window, &points_width, &points_height);
     input.set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
     push_taps(run.taps, frame + 1);
-    if (!pump_events(world, paused, input, ui, !run.next_frame)) break;
+    if (!pump_events(world, window.window, background, input, ui, !run.next_frame)) break;
+    const bool real_time = !run.frames && !run.next_frame;
+    if (background && real_time) {
+      // In the background real-time play stands still until the window comes back, and takes up again
+      // from then rather than stepping the time it was away.
+      SDL_WaitEventTimeout(nullptr, 100);
+      last = frame_start = Steady::now();
+      beat = FrameBeat(last);
+      continue;
+    }
     int width = 0, height = 0;
     window.drawable_size(width, height);
-    renderer.set_viewport(width, height);
-    world.service<Screen>().set_size(width, height);
+    const bool shown = drawable(window.window, width, height);
+    renderer.set_drawing(shown);
+    ui.set_drawing(shown);
+    if (shown) {
+      renderer.set_viewport(width, height);
+      world.service<Screen>().set_size(width, height);
+    }
 
     const auto now = Steady::now();
     if (run.next_frame) {
@@ -322,13 +359,13 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
         std::find(run.screenshots_at.begin(), run.screenshots_at.end(), frame) != run.screenshots_at.end())
       screenshot_error = write_png(beside(*run.screenshot, frame), width, height);
     const auto swap_start = Steady::now();
-    SDL_GL_SwapWindow(window.window);
+    if (shown) SDL_GL_SwapWindow(window.window);
     const auto swapped = Steady::now();
     // Counted runs (tests, screenshots, the bot) go as fast as the machine draws; real-time play is held
     // to the frame rate, and a replay (which is for watching) to the recorded frames' lengths.
     if (run.next_frame)
       beat.wait(replayed);
-    else if (!run.frames)
+    else if (real_time)
       beat.wait(frame_period(world.clock()));
     const auto frame_end = Steady::now();
 

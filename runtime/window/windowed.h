@@ -72,6 +72,8 @@ struct WindowedRun {
   /// A replay: asked before every frame for its length in seconds (instead of `frames` or real time), the
   /// run ends when it gives none. The window's own input and focus changes then go to no one.
   std::function<std::optional<double>()> next_frame;
+  /// The window losing focus pauses the game as Escape does (a player's real-time play).
+  bool pause_on_focus_loss = false;
   /// What the program does once the run has left (app_pause, app_quit), giving its exit code. The
   /// desktop's window returns and leaves it to its caller; the browser's frame loop cannot return to its
   /// caller, so its last frame calls it and ends the program with that code.
@@ -86,9 +88,13 @@ bool display_available(std::string& why);
 
 /// Opens the window and steps `world` in it. Real-time play is paced at the clock's target frame rate
 /// (kDefaultFrameRate when it has none) by sleeping, never spinning, on a steady beat: a frame that ends
-/// late shortens the next wait rather than lowering the rate. A counted run is not paced. Losing focus
-/// or being minimised delivers app_pause(true), coming back app_pause(false). Closing the window, raising
-/// `stop` or reaching the frame count leaves with app_pause(true) then app_quit(), as run_headless does.
+/// late shortens the next wait rather than lowering the rate. A counted run is not paced. A window that is
+/// hidden, minimised or of no size draws nothing. Hiding or minimising it is the app going to the
+/// background: InputTap::focus(true), and focus(false) when it is shown again; real-time play stands
+/// still meanwhile (no frames), as a phone's app does, while counted runs and replays step on undrawn.
+/// The player's pause (InputTap::toggle_pause) is drawn over the field until a press resumes. Closing
+/// the window, raising `stop` or reaching the frame count leaves with app_pause(true) then app_quit(), as
+/// run_headless does.
 /// Throws WindowError when no window or context can be made; std::runtime_error when the screenshot cannot be
 /// written or the run stopped before its frame (after leaving properly).
 void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>& stop);

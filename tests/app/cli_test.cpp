@@ -3,9 +3,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -65,6 +67,11 @@ TEST(CommandLine, HelpDescribesEveryFlag) {
 TEST(CommandLine, RefusesMistakesNamingTheProblem) {
   TempDir dir;
   const std::string missing = dir.arg("no-such-folder");
+  // What a recording never goes into: a link (followed or not) and a FIFO (whose open would wait).
+  std::ofstream(dir.path() / "precious") << "keep me";
+  std::filesystem::create_symlink(dir.path() / "precious", dir.path() / "linked.fhr");
+  std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.fhr");
+  ASSERT_EQ(::mkfifo(dir.arg("pipe.fhr").c_str(), 0644), 0);
   struct Mistake {
     std::vector<std::string> args;
     std::vector<std::string> named;
@@ -94,6 +101,9 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
       {{"--hash-every", "0"}, {"--hash-every", "0"}},
       {{"--record", missing + "/run.fhr"}, {"--record", missing}},
       {{"--record", dir.arg()}, {"--record", dir.arg()}},
+      {{"--record", dir.arg("linked.fhr")}, {"--record", dir.arg("linked.fhr") + " is a symbolic link"}},
+      {{"--record", dir.arg("dangling.fhr")}, {"--record", dir.arg("dangling.fhr") + " is a symbolic link"}},
+      {{"--record", dir.arg("pipe.fhr")}, {"--record", dir.arg("pipe.fhr") + " is a FIFO"}},
       // Values that would make a run wait forever or do nothing at all.
       {{"--ad-fill-rate", "nan"}, {"--ad-fill-rate", "nan"}},
       {{"--ad-show-failure-rate", "-nan"}, {"--ad-show-failure-rate"}},
@@ -121,6 +131,10 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "profile"));
   }
+  std::ifstream precious(dir.path() / "precious");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(dir.path() / "pipe.fhr")));
 }
 
 // --- Playing headless -------------------------------------------------------------------------------

@@ -26,15 +26,24 @@ using testing::HasSubstr;
 
 const std::string kJournals = std::string(FIELDHOP_FIXTURES_DIR) + "/Journals/";
 
-Journal read_fixture(const std::string& name) {
+// A journal as read: what reading met, and its figures.
+struct Read {
+  Journal journal;
+  app::Figures figures;
+};
+
+Read read_fixture(const std::string& name) {
   std::ifstream in(kJournals + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
-  return app::read_journal(in);
+  Read r;
+  r.figures = app::work_out_figures(in, r.journal);
+  return r;
 }
 
-Journal read_text(const std::string& text) {
+app::Figures figures_of(const std::string& text) {
   std::istringstream in(text);
-  return app::read_journal(in);
+  Journal journal;
+  return app::work_out_figures(in, journal);
 }
 
 // A line as the game writes it, with one field's value given as JSON text to taste.
@@ -153,6 +162,87 @@ TEST(JournalReader, AKeptLineCarriesWhatWasWritten) {
   EXPECT_EQ(entry.args["level"], 4);
 }
 
+// Lines past the longest a journal line may have are left out unread, whatever comes after them; the
+// limit is the reader's parameter, so a small one stands in for the real one here.
+TEST(JournalReader, ALineLongerThanTheLongestIsLeftOutUnread) {
+  constexpr std::size_t kLongest = 300;
+  const std::string whole = Line{}.text();
+  ASSERT_LT(whole.size(), kLongest);
+  const std::string padded = whole.substr(0, whole.size() - 1) + ",\"pad\":\"" + std::string(kLongest, 'x') +
+                             "\"}";  // JSON, of our shape but for its size
+  struct Case {
+    const char* label;
+    std::string text;
+    std::size_t kept;
+    std::vector<std::string> reasons;  // of the lines left out, in order
+  };
+  const auto numbered = [&whole](int sequence) {
+    Line l;
+    l.sequence = std::to_string(sequence);
+    return l.text();
+  };
+  const std::vector<Case> cases = {
+      {"a line of the longest length is kept",
+       whole + std::string(kLongest - whole.size(), ' ') + "\n",
+       1,
+       {}},
+      {"one byte more is not",
+       whole + std::string(kLongest + 1 - whole.size(), ' ') + "\n" + numbered(2) + "\n",
+       1,
+       {"too long: 301 characters, past the 300 a journal line may have; left out unread"}},
+      {"a long line in the middle, the lines around it read",
+       numbered(1) + "\n" + padded + "\n" + numbered(3) + "\n",
+       2,
+       {"too long: " + std::to_string(padded.size()) + " characters"}},
+      {"a long last line without a newline",
+       numbered(1) + "\n" + std::string(5000, '{'),
+       1,
+       {"too long: 5,000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::istringstream in(c.text);
+    std::size_t kept = 0;
+    const Journal journal = app::read_journal(
+        in, [&kept](JournalEntry&&) { ++kept; }, kLongest);
+    EXPECT_EQ(kept, c.kept);
+    ASSERT_EQ(journal.skipped.size(), c.reasons.size());
+    for (std::size_t i = 0; i < c.reasons.size(); ++i)
+      EXPECT_THAT(journal.skipped[i].reason, HasSubstr(c.reasons[i]));
+    EXPECT_EQ(journal.lines, c.kept + c.reasons.size());
+  }
+}
+
+// A journal of garbage is listed a few lines of each kind, and counted past that: the reading holds no
+// more of it than those few.
+TEST(JournalReader, LinesLeftOutAreListedAFewOfEachKindAndCounted) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "garbage " + std::to_string(i) + "\n";
+  for (int i = 0; i < 12; ++i) text += "{\"session\":\n";  // torn, with more after them
+  text += Line{}.text() + "\n";
+  for (int i = 0; i < 3; ++i) text += "\n";
+  std::istringstream in(text);
+  std::size_t kept = 0;
+  const Journal journal = app::read_journal(in, [&kept](JournalEntry&&) { ++kept; });
+  EXPECT_EQ(kept, 1u);
+  EXPECT_EQ(journal.lines, 1016u);
+  EXPECT_EQ(journal.skipped_lines, 1015u);
+
+  std::vector<std::size_t> listed;
+  for (const app::SkippedLine& skipped : journal.skipped) listed.push_back(skipped.line);
+  std::vector<std::size_t> expected;
+  for (std::size_t line = 1; line <= 10; ++line) expected.push_back(line);       // not JSON
+  for (std::size_t line = 1001; line <= 1010; ++line) expected.push_back(line);  // torn
+  for (std::size_t line = 1014; line <= 1016; ++line) expected.push_back(line);  // empty
+  EXPECT_EQ(listed, expected) << "the first of each kind, in file order";
+
+  ASSERT_EQ(journal.unlisted.size(), 2u);
+  EXPECT_EQ(journal.unlisted[0].kind, "not JSON");
+  EXPECT_EQ(journal.unlisted[0].lines, 990u);
+  EXPECT_EQ(journal.unlisted[1].kind, "torn");
+  EXPECT_EQ(journal.unlisted[1].lines, 2u);
+}
+
 // The fixture, by hand: four runs on one data folder. A plays level 1 (two sales, 10 s), buys a speed
 // upgrade, is refused harvester 2 and stops in level 2 with a full bin but no sale. B (same profile)
 // completes level 2 on attempt 2 in 30 s, watches a rewarded ad to its reward, buys harvester 2, sells
@@ -162,7 +252,8 @@ TEST(JournalReader, AKeptLineCarriesWhatWasWritten) {
 // ad fail to show and is torn at the very end. Among them: a line that is no JSON, a repeat of one of
 // A's sales, another tool's line, a level start whose level is text and a service the game has not.
 TEST(Funnel, AHandMadeJournalAddsUpToItsKnownAnswers) {
-  const Journal journal = read_fixture("four_sessions.jsonl");
+  const Read read = read_fixture("four_sessions.jsonl");
+  const Journal& journal = read.journal;
   EXPECT_EQ(journal.lines, 66u);
 
   struct Skipped {
@@ -184,7 +275,9 @@ TEST(Funnel, AHandMadeJournalAddsUpToItsKnownAnswers) {
     EXPECT_THAT(journal.skipped[i].reason, HasSubstr(skipped[i].reason)) << "line " << skipped[i].line;
   }
 
-  const app::Figures f = app::work_out_figures(journal);
+  EXPECT_EQ(journal.skipped_lines, skipped.size());
+  EXPECT_TRUE(journal.unlisted.empty());
+  const app::Figures& f = read.figures;
   EXPECT_EQ(f.lines_read, 66u);
   EXPECT_EQ(f.lines_skipped, 7u);
 
@@ -300,6 +393,59 @@ TEST(Funnel, AHandMadeJournalAddsUpToItsKnownAnswers) {
   EXPECT_FALSE(noted("Completions with no start"));
 }
 
+// A run killed in the instant between saving a completion and journalling it leaves the completed level
+// in the profile with no line of it; the next run that starts a level starts at the one after, and the
+// report counts the completion from then on, once. Runs that go on from the same level, or begin anew at
+// level 1, tell of no such completion.
+TEST(Funnel, ACompletionAKillKeptFromTheJournalIsCountedFromTheNextRunOn) {
+  const auto line = [](char session, const std::string& started, int sequence, const std::string& event,
+                       const std::string& args) {
+    Line l;
+    l.session = std::string(32, session);
+    l.wall_time = "\"" + started + "\"";
+    l.sequence = std::to_string(sequence);
+    l.event = "\"" + event + "\"";
+    l.args = args;
+    return l.text() + "\n";
+  };
+  const auto start = [](int level) { return R"({"attempt":1,"level":)" + std::to_string(level) + "}"; };
+  const std::string killed = line('a', "2026-12-23T10:00:00.000Z", 1, "level_start", start(3));
+  struct Case {
+    const char* label;
+    std::string after;  // the runs after the killed one
+    int completed;      // level 3's
+  };
+  const std::vector<Case> cases = {
+      {"the next run starts at the level after",
+       line('b', "2026-12-23T11:00:00.000Z", 1, "level_start", start(4)), 1},
+      {"a run that starts no level comes between",
+       line('b', "2026-12-23T11:00:00.000Z", 1, "game_start", "{}") +
+           line('c', "2026-12-23T12:00:00.000Z", 1, "level_start", start(4)),
+       1},
+      {"the next run plays the level again",
+       line('b', "2026-12-23T11:00:00.000Z", 1, "level_start", start(3)), 0},
+      {"the next run begins anew", line('b', "2026-12-23T11:00:00.000Z", 1, "level_start", start(1)), 0},
+      {"no run after it", "", 0},
+      {"a run that started earlier is not after it",
+       line('b', "2026-12-23T09:00:00.000Z", 1, "level_start", start(4)), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const app::Figures f = figures_of(killed + c.after);
+    const auto level3 =
+        std::find_if(f.levels.begin(), f.levels.end(), [](const auto& l) { return l.level == 3; });
+    ASSERT_NE(level3, f.levels.end());
+    EXPECT_EQ(level3->completed, c.completed);
+    EXPECT_TRUE(level3->times.empty()) << "its time is not known";
+    const bool noted = std::any_of(f.notes.begin(), f.notes.end(), [](const std::string& note) {
+      return note.find(
+                 "Completions no line tells, counted because the next run started at the level after: 1 "
+                 "(level 3 in session aaaaaaaa)") != std::string::npos;
+    });
+    EXPECT_EQ(noted, c.completed == 1);
+  }
+}
+
 // Small journals for the cases the fixture does not meet.
 TEST(Funnel, EdgesOfAPlay) {
   const auto line = [](int sequence, double time, const std::string& event, const std::string& args,
@@ -317,7 +463,7 @@ TEST(Funnel, EdgesOfAPlay) {
 
   {
     SCOPED_TRACE("a completion whose start was lost counts, without a time");
-    const app::Figures f = app::work_out_figures(read_text(line(2, 9.0, "level_complete", start1)));
+    const app::Figures f = figures_of(line(2, 9.0, "level_complete", start1));
     ASSERT_EQ(f.levels.size(), 1u);
     EXPECT_EQ(f.levels[0].started, 0);
     EXPECT_EQ(f.levels[0].completed, 1);
@@ -333,7 +479,7 @@ TEST(Funnel, EdgesOfAPlay) {
     const std::string text = line(3, 12.0, "level_complete", start1) +
                              line(2, 5.0, "design", sale1, "game_analytics") +
                              line(1, 2.0, "level_start", start1);
-    const app::Figures f = app::work_out_figures(read_text(text));
+    const app::Figures f = figures_of(text);
     ASSERT_EQ(f.levels.size(), 1u);
     EXPECT_EQ(f.levels[0].sold, 1);
     ASSERT_EQ(f.levels[0].times.size(), 1u);
@@ -345,13 +491,13 @@ TEST(Funnel, EdgesOfAPlay) {
     SCOPED_TRACE("a second completion of the same play is counted, but timed once");
     const std::string text = line(1, 0.0, "level_start", start1) + line(2, 4.0, "level_complete", start1) +
                              line(3, 6.0, "level_complete", start1);
-    const app::Figures f = app::work_out_figures(read_text(text));
+    const app::Figures f = figures_of(text);
     EXPECT_EQ(f.levels[0].completed, 2);
     EXPECT_EQ(f.levels[0].times, std::vector<double>{4.0});
   }
   {
     SCOPED_TRACE("a journal of other services has sessions but no levels");
-    const app::Figures f = app::work_out_figures(read_text(line(1, 0.0, "init", "{}", "social")));
+    const app::Figures f = figures_of(line(1, 0.0, "init", "{}", "social"));
     EXPECT_EQ(f.sessions.size(), 1u);
     EXPECT_TRUE(f.levels.empty());
     EXPECT_EQ(f.purchases.size(), 2u);  // the two upgrades, always listed

@@ -1,6 +1,7 @@
 // The profile survives a game killed at any moment: the real binary plays on one data dir, run after
 // run, and each run is ended by SIGKILL (no pause, no quit, no last save). After every kill the store is
-// sound and holds the profile of the game's last checkpoint, whole, and the next run carries on from it.
+// sound and holds the profile of the game's last checkpoint, whole, and the next run carries on from it;
+// the journal and the profile agree, so that the report counts each level the profile completed once.
 //
 // The moments are drawn from a seed printed at the start; FIELDHOP_KILL_SEED=<seed> draws the same ones
 // again (the kills land on the same journal lines, give or take the machine's timing).
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/funnel.h"
+#include "app/journal_reader.h"
 #include "fieldhop_process.h"
 #include "tests/json.h"
 
@@ -83,27 +87,34 @@ bool is_level_complete(const Json& line) {
   return line.value("service", "") == "publisher" && line.value("event", "") == "level_complete";
 }
 
-// When to kill a run: once it has added `lines` journal lines, or its `completions`-th level_complete
-// (the checkpoint follows within the same frame), then `delay` later.
+bool is_sale(const Json& line) {
+  if (line.value("event", "") != "design") return false;
+  const std::string name = line["args"].value("name", "");
+  return name.rfind("Level:", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ":Sell";
+}
+
+// When to kill a run: once it has added `lines` journal lines, or its `sales`-th sale has begun (the sale
+// that reaches a level's target ends in the completion's checkpoint within a millisecond or so), then
+// `delay` later.
 struct Moment {
   int lines = 0;
-  int completions = 0;
+  int sales = 0;
   std::chrono::microseconds delay{0};
 
   std::string text() const {
-    return (completions > 0 ? "after level completion " + std::to_string(completions)
-                            : "after " + std::to_string(lines) + " journal lines") +
+    return (sales > 0 ? "after sale " + std::to_string(sales)
+                      : "after " + std::to_string(lines) + " journal lines") +
            " + " + std::to_string(delay.count()) + " us";
   }
 };
 
 Moment draw_moment(std::mt19937_64& draw) {
   Moment m;
-  // Half the kills aim near a checkpoint, where a torn save would show; the rest land anywhere, start-up
-  // and the store's first creation among them.
+  // Half the kills aim near a checkpoint, where a torn save or a completion journalled but not kept
+  // would show; the rest land anywhere, start-up and the store's first creation among them.
   if (draw() % 2 == 0) {
-    m.completions = 1 + static_cast<int>(draw() % 2);
-    m.delay = std::chrono::microseconds(draw() % 1500);
+    m.sales = 1 + static_cast<int>(draw() % 4);
+    m.delay = std::chrono::microseconds(draw() % 2000);
   } else {
     m.lines = static_cast<int>(draw() % 48);
     m.delay = std::chrono::microseconds(draw() % 3000);
@@ -114,7 +125,7 @@ Moment draw_moment(std::mt19937_64& draw) {
 // Follows the journal from `offset` until the moment comes (or the run goes quiet for too long).
 void wait_for(const Moment& m, const fs::path& journal, std::uintmax_t offset) {
   const auto started = Clock::now();
-  int lines = 0, completions = 0;
+  int lines = 0, sales = 0;
   std::string partial;
   while (Clock::now() - started < kRunCap) {
     if (size_of(journal) > offset) {
@@ -123,10 +134,10 @@ void wait_for(const Moment& m, const fs::path& journal, std::uintmax_t offset) {
       partial += added;
       for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1)) {
         ++lines;
-        completions += partial.find("\"event\":\"level_complete\"") < end;
+        sales += partial.find(":Sell\"") < end;
       }
     }
-    if (m.completions > 0 ? completions >= m.completions : lines >= m.lines) break;
+    if (m.sales > 0 ? sales >= m.sales : lines >= m.lines) break;
     std::this_thread::yield();
   }
   std::this_thread::sleep_for(m.delay);
@@ -168,39 +179,16 @@ Store look_at_copy(const fs::path& data_dir, const fs::path& scratch) {
   return store;
 }
 
-// The game went on to a later frame after line `i`: whatever line i's frame saved has been committed.
-// (Within a frame the journal line comes first and the save after it, so the kill may fall in between.)
-bool followed_by_a_later_frame(const std::vector<Json>& journal, std::size_t i) {
-  for (std::size_t j = i + 1; j < journal.size(); ++j)
-    if (journal[j]["session"] == journal[i]["session"] &&
-        journal[j]["game_time"].get<double>() > journal[i]["game_time"].get<double>())
-      return true;
-  return false;
-}
-
 struct Completion {
   int level = 0;
   int attempt = 0;
-  bool confirmed = false;  // its checkpoint was committed
-  // Starts of the same level after it (the checkpoint did not reach the store), each counting one more
-  // attempt; the last may have been killed before its count was saved.
-  int restarts = 0, confirmed_restarts = 0;
 };
 
 // Every level completion in the journal, in order, across all its sessions.
 std::vector<Completion> completions(const std::vector<Json>& journal) {
   std::vector<Completion> out;
-  for (std::size_t i = 0; i < journal.size(); ++i) {
-    if (!is_level_complete(journal[i])) continue;
-    Completion c{journal[i]["args"]["level"], journal[i]["args"]["attempt"]};
-    c.confirmed = followed_by_a_later_frame(journal, i);
-    for (std::size_t j = i + 1; j < journal.size(); ++j)
-      if (journal[j]["event"] == "level_start" && journal[j]["args"]["level"] == c.level) {
-        ++c.restarts;
-        c.confirmed_restarts += followed_by_a_later_frame(journal, j);
-      }
-    out.push_back(c);
-  }
+  for (const Json& line : journal)
+    if (is_level_complete(line)) out.push_back({line["args"]["level"], line["args"]["attempt"]});
   return out;
 }
 
@@ -214,7 +202,11 @@ int stored_int(const Store& store, const std::string& key, int absent) {
 }
 
 // The store after a kill holds the last checkpoint the journal shows, whole; gives its level index.
-int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& journal, int before) {
+// `run` is the killed run's own lines. A completion is journalled once its checkpoint is in the store,
+// so the one moment they may differ is the instant between the two: then the store holds a level whose
+// completion no line tells, which goes into `untold`.
+int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& journal,
+                                 const std::vector<Json>& run, int before, std::set<int>& untold) {
   // The profile is saved whole or not at all: a torn save would leave some of its keys.
   std::vector<std::string> present;
   for (const std::string& key : kProfileKeys)
@@ -222,23 +214,23 @@ int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& jo
   EXPECT_TRUE(present.empty() || present.size() == kProfileKeys.size())
       << "only " << testing::PrintToString(present) << " of the profile is stored";
 
-  // The stored level is the last checkpoint's: the last completion's when the journal shows its
-  // checkpoint was committed, else that one's or the one before (the kill came inside the checkpoint).
   const std::vector<Completion> done = completions(journal);
-  std::set<int> expected = {0};
-  if (!done.empty()) {
-    const Completion& last = done.back();
-    expected = last.confirmed ? std::set<int>{last.level} : std::set<int>{last.level - 1, last.level};
-  }
+  const int last = std::max(done.empty() ? 0 : done.back().level, untold.empty() ? 0 : *untold.rbegin());
   const int stored = stored_int(store, "levelIndex", 0);
-  EXPECT_TRUE(expected.contains(stored))
-      << "levelIndex " << stored << ", the last checkpoint " << testing::PrintToString(expected);
   EXPECT_GE(stored, before) << "the stored level went back";
+  // The kill came after the completing sale began and before its line: the checkpoint was committed.
+  const bool cut_after_commit = stored == last + 1 && !run.empty() && is_sale(run.back()) &&
+                                run.back()["args"]["name"] == "Level:" + std::to_string(stored) + ":Sell";
+  if (cut_after_commit) {
+    untold.insert(stored);
+  } else {
+    EXPECT_EQ(stored, last) << "levelIndex " << stored << ", but the journal's last completion is of level "
+                            << last
+                            << "; the killed run's last line: " << (run.empty() ? "none" : run.back().dump());
+  }
 
-  // A level's attempt count goes into the store in the same checkpoint as the next level, or not at
-  // all: then it still reads as its level starts left it, one more than the completion counted and one
-  // more for each start of the level since.
-  if (stored > 0) {
+  // A level's attempt count goes into the store in the same checkpoint as the next level.
+  if (stored > 0 && !untold.contains(stored)) {
     const Completion* saved = nullptr;
     for (const Completion& c : done)
       if (c.level == stored) saved = &c;
@@ -249,14 +241,23 @@ int expect_last_checkpoint_whole(const Store& store, const std::vector<Json>& jo
           << "levelIndex was saved without its level's attempt count";
     }
   }
-  if (!done.empty() && stored == done.back().level - 1) {
-    const Completion& cut = done.back();
-    const int count = stored_int(store, attempt_key(cut.level), -1);
-    EXPECT_GE(count, cut.attempt + 1 + cut.confirmed_restarts)
-        << "the attempt count of level " << cut.level << " was saved without the level";
-    EXPECT_LE(count, cut.attempt + 1 + cut.restarts);
-  }
   return stored;
+}
+
+// The report of the journal counts each level the profile completed once, and no other: one
+// completion, one line, whatever runs were killed and played again. A completion whose line a kill took
+// counts from the next run that starts a level on; until then, it is `uncounted` (0 for none).
+void expect_the_report_agrees(const fs::path& journal, int stored, int uncounted) {
+  std::ifstream in(journal, std::ios::binary);
+  app::Journal read;
+  const app::Figures figures = app::work_out_figures(in, read);
+  std::map<int, int> completed;
+  for (const app::LevelFigures& level : figures.levels)
+    if (level.completed > 0) completed[level.level] = level.completed;
+  std::map<int, int> expected;
+  for (int level = 1; level <= stored; ++level)
+    if (level != uncounted) expected[level] = 1;
+  EXPECT_EQ(completed, expected) << "the report's completions per level, against the stored level " << stored;
 }
 
 TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
@@ -268,7 +269,9 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   TempDir dir;
   const fs::path data_dir = dir.path() / "profile";
   const fs::path journal = data_dir / "analytics.jsonl";
-  int level_index = 0;  // as the last look found it: where the next run must start
+  int level_index = 0;   // as the last look found it: where the next run must start
+  std::set<int> untold;  // levels whose completion a kill took from the journal, after their checkpoint
+  int uncounted = 0;     // the last of them, while no run has started a level since (0: none)
   int runs = 0;
   const auto started = Clock::now();
   while (runs < kMinRuns || (Clock::now() - started < kBudget && runs < kMaxRuns)) {
@@ -286,10 +289,13 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
 
     // The launch recovered what the kill before it left, never finding the store damaged, and played on
     // from the level our own look found stored.
-    for (const auto& entry : fs::directory_iterator(data_dir))
-      ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
-          << "a kill left the store looking damaged: " << entry.path() << "\n"
-          << run.err;
+    // A run killed before it made its data folder leaves none.
+    if (fs::exists(data_dir)) {
+      for (const auto& entry : fs::directory_iterator(data_dir))
+        ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
+            << "a kill left the store looking damaged: " << entry.path() << "\n"
+            << run.err;
+    }
     for (const Json& line : journal_from(journal, offset))
       if (line["event"] == "level_start") {
         EXPECT_EQ(line["args"]["level"], level_index + 1) << "the run did not start from the stored level";
@@ -300,7 +306,14 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
     if (fs::exists(data_dir / "prefs.sqlite3")) {
       ASSERT_EQ(store.integrity, "ok");
     }
-    level_index = expect_last_checkpoint_whole(store, journal_from(journal), level_index);
+    const std::vector<Json> added = journal_from(journal, offset);
+    if (std::any_of(added.begin(), added.end(),
+                    [](const Json& line) { return line["event"] == "level_start"; }))
+      uncounted = 0;
+    const std::size_t untold_before = untold.size();
+    level_index = expect_last_checkpoint_whole(store, journal_from(journal), added, level_index, untold);
+    if (untold.size() > untold_before) uncounted = *untold.rbegin();
+    expect_the_report_agrees(journal, level_index, uncounted);
   }
   EXPECT_GT(level_index, 0) << "no run of " << runs << " lived to a checkpoint: the kills tested nothing";
 
@@ -311,6 +324,7 @@ TEST(KillLoop, AGameKilledAtAnyMomentKeepsItsLastCheckpointWhole) {
   const Store store = look_at_copy(data_dir, dir.path() / "look");
   EXPECT_EQ(store.integrity, "ok");
   EXPECT_EQ(stored_int(store, "levelIndex", 0), level_index + 1);
+  expect_the_report_agrees(journal, level_index + 1, 0);
 }
 
 }  // namespace

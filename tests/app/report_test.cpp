@@ -4,11 +4,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -44,8 +48,8 @@ struct Read {
 Read read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   EXPECT_TRUE(in) << file;
-  Read r{app::read_journal(in), {}};
-  r.figures = app::work_out_figures(r.journal);
+  Read r;
+  r.figures = app::work_out_figures(in, r.journal);
   return r;
 }
 
@@ -138,7 +142,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 TEST(ReportPage, IsWellFormedSelfContainedAndEscaped) {
   const Read r = read(kFixture);
   // A path with the characters HTML gives a meaning: it is shown, never read as markup.
-  const std::string page = app::report_html(r.figures, "/data/<b>Tom & Jerry's</b>", r.journal.skipped);
+  const std::string page = app::report_html(r.figures, "/data/<b>Tom & Jerry's</b>", r.journal);
 
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">", 0), 0u);
   EXPECT_EQ(nesting_problem(page), "");
@@ -174,7 +178,7 @@ TEST(ReportPage, AJournalWithNoLevelsStillMakesAPage) {
   const fs::path journal = dir.path() / "analytics.jsonl";
   test::write_bytes(journal, "not a line of ours\n");
   const Read r = read(journal);
-  const std::string page = app::report_html(r.figures, journal.string(), r.journal.skipped);
+  const std::string page = app::report_html(r.figures, journal.string(), r.journal);
   EXPECT_EQ(nesting_problem(page), "");
   EXPECT_TRUE(contains(page, "No level was started."));
   EXPECT_TRUE(contains(page, "The journal holds no session."));
@@ -197,6 +201,38 @@ TEST(ReportCommand, ReadsTheJournalAndChangesNothing) {
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+// Lines left out are named a few of each kind, then summed up, and a line past the longest is refused
+// by its length without being read into memory: a journal of garbage gives a screenful, not a flood.
+TEST(ReportCommand, SumsUpTheLinesItLeavesOutAndRefusesOverlongOnes) {
+  TempDir dir;
+  const fs::path data = folder_with_fixture(dir);
+  const fs::path journal = app::journal_file(data);
+  std::string added;
+  for (int i = 0; i < 500; ++i) added += "garbage\n";
+  added += std::string(app::kLongestJournalLine + 1, '{') + "\n";
+  std::string text = read_bytes(kFixture);
+  // Before the fixture's last line, which it leaves torn.
+  text.insert(text.rfind('\n', text.size() - 2) + 1, added);
+  test::write_bytes(journal, text);
+
+  const auto run = run_fieldhop({"report", "--data-dir", data.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("567 lines read, 508 skipped"));
+  std::vector<std::string> lines;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find(": not JSON: it stops") != std::string::npos;
+                          }),
+            10);
+  EXPECT_THAT(run.err, HasSubstr(journal.string() + ": not JSON: and 491 more like it\n"));
+  EXPECT_THAT(run.err, HasSubstr(journal.string() + ":566: too long: 65,537 characters, past the 65,536 a "
+                                                    "journal line may have; left out unread\n"));
+  EXPECT_THAT(run.err, HasSubstr(journal.string() + ":567: torn"));
+  EXPECT_LE(lines.size(), 20u);
+}
+
 TEST(ReportCommand, WritesThePageWholeInPlaceOfAnOldOne) {
   TempDir dir;
   const fs::path data = folder_with_fixture(dir);
@@ -210,8 +246,7 @@ TEST(ReportCommand, WritesThePageWholeInPlaceOfAnOldOne) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr(page.string()));
   const Read r = read(kFixture);
-  EXPECT_EQ(read_bytes(page),
-            app::report_html(r.figures, app::journal_file(data).string(), r.journal.skipped));
+  EXPECT_EQ(read_bytes(page), app::report_html(r.figures, app::journal_file(data).string(), r.journal));
   // Nothing beside it: the temporary file it was written as is gone.
   EXPECT_EQ(std::distance(fs::directory_iterator(pages), fs::directory_iterator{}), 1);
   EXPECT_EQ(snapshot(data), journal_before);
@@ -261,6 +296,51 @@ TEST(ReportCommand, RefusesWhatItCannotDoNamingWhy) {
   const auto run = run_fieldhop({"report", "--data-dir", dir.arg("odd")});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, HasSubstr("is not a file"));
+}
+
+// The page replaces only a page: a link (wherever it points), a FIFO or a device at --out stays what it
+// was, and the refusal names it.
+TEST(ReportCommand, LeavesAnythingButARegularFileAtTheOutPathAsItIs) {
+  TempDir dir;
+  const fs::path data = folder_with_fixture(dir);
+  const fs::path outside = dir.path() / "outside";
+  fs::create_directories(outside);
+  test::write_bytes(outside / "notes.txt", "the player's notes");
+  struct Case {
+    const char* label;
+    std::function<bool(const fs::path&)> make;  // false when this machine cannot make one
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file",
+       [&](const fs::path& page) {
+         fs::create_symlink(outside / "notes.txt", page);
+         return true;
+       },
+       "is a symbolic link"},
+      {"a link to nothing",
+       [&](const fs::path& page) {
+         fs::create_symlink(outside / "new.html", page);
+         return true;
+       },
+       "is a symbolic link"},
+      {"a FIFO", [](const fs::path& page) { return ::mkfifo(page.c_str(), 0644) == 0; }, "is a FIFO"},
+      {"a device",
+       [](const fs::path& page) { return ::mknod(page.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "is a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path page = dir.path() / (std::string(c.label) + ".html");
+    if (!c.make(page)) continue;
+    const fs::file_type type = fs::symlink_status(page).type();
+    const auto run = run_fieldhop({"report", "--data-dir", data.string(), "--out", page.string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr(page.string() + " " + c.words));
+    EXPECT_EQ(fs::symlink_status(page).type(), type);
+  }
+  EXPECT_EQ(read_bytes(outside / "notes.txt"), "the player's notes");
+  EXPECT_FALSE(fs::exists(outside / "new.html"));
 }
 
 TEST(ReportCommand, HelpNamesItAndItsFlags) {
@@ -380,7 +460,7 @@ TEST(ReportPage, ARealBrowserDrawsItsCharts) {
   const fs::path page = dir.path() / "report.html";
   const fs::path picture = dir.path() / "report.png";
   const Read r = read(kFixture);
-  test::write_bytes(page, app::report_html(r.figures, "four_sessions.jsonl", r.journal.skipped));
+  test::write_bytes(page, app::report_html(r.figures, "four_sessions.jsonl", r.journal));
 
   const std::string command =
       "timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars"

@@ -113,5 +113,21 @@ TEST(Screenshot, ARunThatEndsBeforeItsFrameFailsSayingSo) {
   EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
+// A picture is put in place whole and only as a file of its own: a link at the path, wherever it points,
+// is refused and what it points at is left alone.
+TEST(Screenshot, ALinkAtThePathIsRefusedAndWhatItPointsAtKept) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir dir;
+  const auto precious = dir.path() / "precious.txt";
+  std::ofstream(precious) << "keep me";
+  const auto shot = dir.path() / "shot.png";
+  std::filesystem::create_symlink(precious, shot);
+  const auto log = dir.path() / "log.txt";
+  EXPECT_NE(shoot("--screenshot '" + shot.string() + "' --frames 3 --data-dir '" + dir.arg("a") + "'", log), 0);
+  EXPECT_NE(text_of(log).find(shot.string() + " is a symbolic link"), std::string::npos) << text_of(log);
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(shot)));
+  EXPECT_EQ(text_of(precious), "keep me");
+}
+
 }  // namespace
 }  // namespace fh

@@ -2,19 +2,26 @@
 
 #include "platform/analytics.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/attribution.h"
@@ -203,6 +210,108 @@ TEST_F(AnalyticsFile, ALineCutOffByAnEarlierRunDoesNotSpoilTheNextOne) {
   EXPECT_EQ(Json::parse(lines[1])["event"], "game_start");
 }
 
+// The journal's path holds something other than a plain file of the game's: it is moved aside whole
+// (the log names both paths), a fresh journal is started, and nothing outside the data folder is
+// written or waited on.
+TEST_F(AnalyticsFile, AForeignThingAtTheJournalsPathIsMovedAsideNeverWrittenThrough) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  struct Case {
+    const char* label;
+    const char* kind;  // as the log line names it
+    std::function<void(const fs::path& journal)> make;
+    std::function<void(const fs::path& moved)> still_there;  // what was there is kept as it was
+  };
+  const std::string bystander = "someone else's file\n";
+  const std::vector<Case> cases = {
+      {"a link to a file outside", "a symbolic link to",
+       [&](const fs::path& journal) {
+         std::ofstream(outside / "passwd", std::ios::binary) << bystander;
+         fs::create_symlink(outside / "passwd", journal);
+       },
+       [&](const fs::path& moved) {
+         EXPECT_EQ(fs::read_symlink(moved), outside / "passwd");
+         EXPECT_EQ(read_text(outside / "passwd"), bystander) << "written through the link";
+       }},
+      {"a link to nowhere yet", "a symbolic link to",
+       [&](const fs::path& journal) { fs::create_symlink(outside / "made-by-the-link", journal); },
+       [&](const fs::path& moved) {
+         EXPECT_TRUE(fs::is_symlink(moved));
+         EXPECT_FALSE(fs::exists(outside / "made-by-the-link")) << "the link's target was created";
+       }},
+      {"a FIFO", "a FIFO", [](const fs::path& journal) { ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0); },
+       [](const fs::path& moved) { EXPECT_EQ(fs::status(moved).type(), fs::file_type::fifo); }},
+      {"a folder", "a folder",
+       [&](const fs::path& journal) {
+         fs::create_directories(journal);
+         std::ofstream(journal / "inside", std::ios::binary) << bystander;
+       },
+       [&](const fs::path& moved) { EXPECT_EQ(read_text(moved / "inside"), bystander); }},
+      {"a hard link to a file outside", "a file with another name",
+       [&](const fs::path& journal) {
+         std::ofstream(outside / "shared", std::ios::binary) << bystander;
+         fs::create_hard_link(outside / "shared", journal);
+       },
+       [&](const fs::path& moved) {
+         EXPECT_EQ(read_text(moved), bystander);
+         EXPECT_EQ(read_text(outside / "shared"), bystander) << "written through the other name";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path data_dir = dir_ / "data";
+    fs::remove_all(data_dir);
+    fs::create_directories(data_dir);
+    const fs::path file = data_dir / "analytics.jsonl";
+    c.make(file);
+
+    // Opening a FIFO to read from it waits for a writer: should the world try, this one comes after a
+    // while, so that the test fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable made;
+    bool world_made = false;
+    bool rescued = false;
+    std::thread rescue([&] {
+      std::unique_lock lock(mutex);
+      if (made.wait_for(lock, std::chrono::seconds(20), [&] { return world_made; })) return;
+      rescued = true;
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    });
+    log::Capture capture;
+    {
+      World world = world_on(data_dir);
+      {
+        std::lock_guard lock(mutex);
+        world_made = true;
+      }
+      made.notify_one();
+      world.service<PublisherAnalytics>().game_started();
+      EXPECT_EQ(world.service<AnalyticsLog>().file(), file);
+    }
+    rescue.join();
+    EXPECT_FALSE(rescued) << "start-up waited on what was at the journal's path";
+
+    std::vector<fs::path> moved;
+    for (const auto& entry : fs::directory_iterator(data_dir))
+      if (entry.path().filename().string().rfind("analytics.jsonl.foreign-", 0) == 0)
+        moved.push_back(entry.path());
+    ASSERT_EQ(moved.size(), 1u);
+    c.still_there(moved[0]);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "a fresh journal of the game's own";
+    const std::vector<Json> lines = journal_lines(file);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["event"], "game_start");
+
+    bool named = false;
+    for (const log::Capture::Line& line : capture.lines())
+      named = named || (line.text.find(file.string()) != std::string::npos &&
+                        line.text.find(moved[0].string()) != std::string::npos &&
+                        line.text.find(c.kind) != std::string::npos);
+    EXPECT_TRUE(named) << "no log line names " << file << ", " << c.kind << " and " << moved[0];
+  }
+}
+
 TEST_F(AnalyticsFile, WithoutADataDirNothingIsWritten) {
   // Run from inside the test's folder, so a file made relative to the working folder shows up there.
   const fs::path before = fs::current_path();
@@ -242,6 +351,53 @@ TEST_F(AnalyticsFile, AnUnwritableDataDirLogsOneErrorAndKeepsTheRecords) {
   EXPECT_TRUE(log.file().empty());
   ASSERT_EQ(log.records().size(), 3u);
   EXPECT_EQ(args_of(log.records()[2])["name"], "second");
+}
+
+// A journal that cannot be written keeps its records in memory, but not without end: the latest ones
+// stay, and what went is said.
+TEST_F(AnalyticsFile, MemoryHoldsABoundedBacklogAndSaysWhatWentWithoutAFile) {
+  std::ofstream(dir_ / "plain") << "a file where the data folder's parent should be";
+  log::Capture capture;
+  constexpr std::size_t kMost = AnalyticsLog::kMostRecords;
+  constexpr std::uint64_t kCalls = 3 * kMost + 7;
+  {
+    World world = world_on(dir_ / "plain" / "data");
+    const AnalyticsLog& log = world.service<AnalyticsLog>();
+    GameAnalytics& analytics = world.service<GameAnalytics>();
+    for (std::uint64_t i = 1; i <= kCalls; ++i) analytics.design_event("Call:" + std::to_string(i));
+
+    EXPECT_EQ(log.lines(), kCalls);
+    EXPECT_LE(log.records().size(), kMost);
+    EXPECT_GE(log.records().size(), kMost / 2);
+    EXPECT_EQ(log.dropped() + log.records().size(), kCalls) << "every record kept or counted as gone";
+    EXPECT_EQ(log.records().front().sequence, log.dropped() + 1);
+    EXPECT_EQ(args_of(log.records().back())["name"], "Call:" + std::to_string(kCalls)) << "the latest stay";
+    EXPECT_EQ(log.count("game_analytics", "design"), kCalls) << "the counts are of every call";
+  }
+  int warnings = 0;
+  bool told_at_the_end = false;
+  for (const log::Capture::Line& line : capture.lines()) {
+    if (line.level != log::Level::Warning) continue;
+    ++warnings;
+    told_at_the_end = told_at_the_end || line.text.find("records were written nowhere") != std::string::npos;
+  }
+  EXPECT_EQ(warnings, 2) << "one when dropping begins, one at the end, not one per drop";
+  EXPECT_TRUE(told_at_the_end);
+
+  // Records asked for beside a file are bounded the same way, but the file holds them all: nothing to
+  // warn of.
+  log::Capture quiet;
+  {
+    World world = world_on(dir_ / "data");
+    AnalyticsLog& log = world.service<AnalyticsLog>();
+    log.keep_records(true);
+    for (std::uint64_t i = 1; i <= kCalls; ++i) world.service<GameAnalytics>().design_event("Call");
+    EXPECT_LE(log.records().size(), kMost);
+    EXPECT_GT(log.dropped(), 0u);
+  }
+  EXPECT_EQ(journal_lines(dir_ / "data" / "analytics.jsonl").size(), kCalls);
+  for (const log::Capture::Line& line : quiet.lines())
+    EXPECT_NE(line.level, log::Level::Warning) << line.text;
 }
 
 TEST_F(AnalyticsFile, NamesOfAnyTextAreWrittenAsValidJson) {
@@ -287,7 +443,8 @@ TEST_F(AnalyticsFile, ALongRunOnAFileKeepsCountsNotRecords) {
     analytics.ad_event(GAAdAction::Loaded, GAAdType::Interstitial, "local_ads", "after_level");
     analytics.ad_event(level % 3 == 0 ? GAAdAction::FailedShow : GAAdAction::Show, GAAdType::Interstitial,
                        "local_ads", "after_level");
-    if (level % 5 == 0) world.service<AnalyticsLog>().write("attribution", "track_event", Json{{"level", level}}.dump());
+    if (level % 5 == 0)
+      world.service<AnalyticsLog>().write("attribution", "track_event", Json{{"level", level}}.dump());
     publisher.level_completed(level, 1);
   }
 
@@ -401,9 +558,9 @@ TEST(GameAnalytics, DesignAndAdEventArgs) {
     SCOPED_TRACE(ads[i].action_name);
     EXPECT_EQ(records[i + 2].event, "ad");
     EXPECT_EQ(args_of(records[i + 2]), Json({{"action", ads[i].action_name},
-                                         {"ad_type", ads[i].type_name},
-                                         {"sdk", "local_ads"},
-                                         {"placement", "after_level"}}));
+                                             {"ad_type", ads[i].type_name},
+                                             {"sdk", "local_ads"},
+                                             {"placement", "after_level"}}));
   }
 }
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "platform/log.h"
@@ -434,6 +436,44 @@ TEST(Audio, ADeviceThatCannotOpenLeavesTheNullDevice) {
   EXPECT_FALSE(world.service<Audio>().open_device());
   EXPECT_EQ(world.service<Audio>().device(), Audio::Device::Null);
   EXPECT_TRUE(capture.contains("audio: no sound device"));
+}
+
+// Where ALSA has no such device its library writes each step of the failed open to standard error itself;
+// the game says it once, in its log, and the player's SOUND setting is left alone.
+TEST(Audio, AnAlsaDeviceThatCannotOpenIsOneLineOfTheLogAndNothingOfAlsas) {
+  AudioDriver alsa("alsa");
+  setenv("AUDIODEV", "fieldhop-no-such-device", 1);
+  const std::filesystem::path err_file =
+      std::filesystem::temp_directory_path() / ("fieldhop-alsa-" + std::to_string(getpid()) + ".txt");
+  World world;
+  log::Capture capture;
+  {
+    // Standard error into a file while the device is tried.
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* file = std::fopen(err_file.c_str(), "w");
+    ASSERT_TRUE(file);
+    dup2(fileno(file), 2);
+    EXPECT_FALSE(world.service<Audio>().open_device());
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(file);
+  }
+  unsetenv("AUDIODEV");
+  std::ifstream in(err_file);
+  const std::string err{std::istreambuf_iterator<char>(in), {}};
+  std::filesystem::remove(err_file);
+  if (capture.contains("'alsa' not available")) GTEST_SKIP() << "SDL has no ALSA driver here";
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  int said = 0;
+  for (const log::Capture::Line& line : capture.lines())
+    if (line.level != log::Level::Debug && line.text.starts_with("audio:")) {
+      ++said;
+      EXPECT_NE(line.text.find("the game goes on silent, its SOUND setting kept as it is"), std::string::npos)
+          << line.text;
+    }
+  EXPECT_EQ(said, 1);
 }
 
 }  // namespace

@@ -41,10 +41,13 @@ inline void write_bytes(const std::filesystem::path& file, const std::string& by
   out << bytes;
 }
 
-/// What is at `path`, byte for byte: a file's bytes, or a folder's names and what each holds.
+/// What is at `path`, byte for byte: a file's bytes, a link's target (never followed), or a folder's
+/// names and what each holds.
 inline std::string snapshot(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
-  if (!fs::is_directory(fs::symlink_status(path))) return read_bytes(path);
+  const fs::file_status status = fs::symlink_status(path);
+  if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+  if (!fs::is_directory(status)) return read_bytes(path);
   std::vector<std::string> parts;
   for (const auto& entry : fs::directory_iterator(path))
     parts.push_back(entry.path().filename().string() + " {" + snapshot(entry.path()) + "}");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,10 +130,15 @@ std::vector<ReadCase> read_cases() {
       {"absent int", "Never Set", std::nullopt, Value(7), Value(7)},
       {"absent float", "Never Set", std::nullopt, Value(0.5f), Value(0.5f)},
       {"absent text", "Never Set", std::nullopt, Value("none"s), Value("none"s)},
-      {"int read as float", "Lives", Value(3), Value(0.5f), Value(0.5f)},
+      // Another kind reads where nothing is lost on the way, and gives the fallback otherwise.
+      {"int read as float", "Lives", Value(3), Value(0.5f), Value(3.0f)},
+      {"int a float cannot hold read as float", "Big", Value(16777217), Value(0.5f), Value(0.5f)},
       {"int read as text", "Lives", Value(3), Value("none"s), Value("none"s)},
       {"float read as int", "Volume", Value(0.75f), Value(4), Value(4)},
-      {"whole float read as int", "Gravity", Value(2.0f), Value(4), Value(4)},
+      {"whole float read as int", "Gravity", Value(2.0f), Value(4), Value(2)},
+      {"negative whole float read as int", "Depth", Value(-7.0f), Value(4), Value(-7)},
+      {"whole float beyond an int read as int", "Huge", Value(3e9f), Value(4), Value(4)},
+      {"infinity read as int", "Infinity", Value(kInfinity), Value(4), Value(4)},
       {"digits read as int", "Digits", Value("12"s), Value(9), Value(9)},
       {"digits read as float", "Digits", Value("12"s), Value(0.5f), Value(0.5f)},
       {"zero int", "Zero", Value(0), Value(5), Value(0)},
@@ -446,6 +452,18 @@ std::vector<DamageCase> damage_cases() {
          bytes.replace(4096, 4096, 4096, '\xff');
          write_bytes(file, bytes);
        }},
+      // A link is never followed, wherever it points: the store is a file of its own in its folder.
+      {"a link to a store of ours elsewhere",
+       [](const fs::path& file) {
+         fs::create_directories(file.parent_path() / "elsewhere");
+         our_store(true, "")(file.parent_path() / "elsewhere" / "prefs.sqlite3");
+         fs::create_symlink(file.parent_path() / "elsewhere" / "prefs.sqlite3", file);
+       }},
+      {"a link to nothing",
+       [](const fs::path& file) {
+         fs::create_symlink(file.parent_path() / "elsewhere" / "prefs.sqlite3", file);
+       }},
+      {"a link to itself", [](const fs::path& file) { fs::create_symlink(file.filename(), file); }},
       {"a store from before the mark", our_store(false, ""), true},
       {"text stored under int",
        our_store(true, "INSERT INTO prefs VALUES('Lives', 'int', 'three');"),
@@ -578,6 +596,159 @@ TEST(PrefsDamaged, JournalMovesAlongWithTheStore) {
   ASSERT_TRUE(store->moved_aside());
   EXPECT_TRUE(read_bytes(store->moved_aside()->string() + "-journal") == garbage('j'));
   EXPECT_FALSE(fs::exists(journal));
+}
+
+// What a link at the store's path points at is never touched: no store is made at a missing target, and
+// one that is there is neither read nor written.
+TEST(PrefsDamaged, ALinkInTheStoresPlaceIsMovedAsideWithoutFollowingIt) {
+  for (const bool target_there : {false, true}) {
+    SCOPED_TRACE(target_there ? "a store at the target" : "nothing at the target");
+    TempFolder folder, elsewhere;
+    const fs::path file = folder / "prefs.sqlite3";
+    const fs::path target = elsewhere / "prefs.sqlite3";
+    if (target_there) our_store(true, "")(target);
+    fs::create_symlink(target, file);
+    const std::string before = snapshot(elsewhere.path());
+    {
+      auto store = PrefStore::open(file);
+      ASSERT_TRUE(store->moved_aside());
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(*store->moved_aside())));
+      EXPECT_EQ(store->get_int("Coins", -1), -1);
+      store->set_int("Coins", 99);
+      store->write_together([&] { store->set_int("Lives", 3); });
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(PrefStore::open(file)->get_int("Coins", -1), 99);
+    EXPECT_TRUE(snapshot(elsewhere.path()) == before) << "what the link pointed at changed";
+  }
+}
+
+// A journal SQLite cannot use or trust beside a sound store (a folder, a link, a FIFO) would stop every
+// launch: it alone goes aside, named in the log, and the store stays in use with all it holds.
+TEST(PrefsDamaged, AForeignJournalIsMovedAsideAndTheStoreKept) {
+  struct Case {
+    const char* label;
+    const char* companion;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+  };
+  const std::vector<Case> cases = {
+      {"a folder as the journal", "-journal",
+       [](const fs::path& path) {
+         fs::create_directory(path);
+         write_bytes(path / "note.txt", "left by hand");
+       },
+       fs::file_type::directory},
+      {"a folder as the write-ahead log", "-wal", [](const fs::path& path) { fs::create_directory(path); },
+       fs::file_type::directory},
+      {"a link to nothing as the journal", "-journal",
+       [](const fs::path& path) { fs::create_symlink(path.string() + ".gone", path); },
+       fs::file_type::symlink},
+      {"a link to itself as the journal", "-journal",
+       [](const fs::path& path) { fs::create_symlink(path.filename(), path); }, fs::file_type::symlink},
+      {"a FIFO as the journal", "-journal",
+       [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, fs::file_type::fifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const fs::path file = folder / "prefs.sqlite3";
+    const fs::path companion = file.string() + c.companion;
+    our_store(true, "")(file);
+    c.make(companion);
+    // Only the game moves it: a listing reports it and leaves the folder as it is.
+    try {
+      PrefStore::open_read_only(file);
+      ADD_FAILURE() << "no PrefsError";
+    } catch (const PrefsError& error) {
+      EXPECT_NE(std::string(error.what()).find(companion.string()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(fs::symlink_status(companion).type(), c.type);
+    {
+      log::Capture capture;
+      auto store = PrefStore::open(file);
+      EXPECT_FALSE(store->moved_aside());
+      EXPECT_EQ(store->get_int("Coins", -1), 12);
+      store->write_together([&] { store->set_int("Coins", 13); });
+      ASSERT_EQ(capture.lines().size(), 1u);
+      EXPECT_EQ(capture.lines()[0].level, log::Level::Warning);
+      EXPECT_TRUE(capture.contains(companion.string() + " beside it")) << capture.lines()[0].text;
+      EXPECT_TRUE(capture.contains("moved it to " + folder.path().string() + "/prefs.sqlite3.damaged-"))
+          << capture.lines()[0].text;
+    }
+    std::vector<fs::path> moved;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (entry.path().filename().string().ends_with(c.companion) && entry.path() != companion)
+        moved.push_back(entry.path());
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(moved[0]).type(), c.type) << moved[0];
+    EXPECT_EQ(PrefStore::open(file)->get_int("Coins", -1), 13);
+  }
+}
+
+// A row the game could not read is never written over before the store as it was is kept: a copy,
+// once a session, holding every row as it stood, then the write goes ahead in the store in use.
+TEST(PrefsDamaged, ARowThatGaveTheFallbackIsKeptInACopyBeforeItIsWrittenOver) {
+  struct Case {
+    const char* label;
+    std::string rows;  // beside "Coins" = 12
+    std::function<void(PrefStore&)> read;
+    bool in_a_group;
+  };
+  const std::vector<Case> cases = {
+      {"a fraction read as an int", "INSERT INTO prefs VALUES('levelIndex', 'float', 3.5);",
+       [](PrefStore& store) { EXPECT_EQ(store.get_int("levelIndex", 0), 0); }, true},
+      {"text read as a float", "INSERT INTO prefs VALUES('levelIndex', 'text', 'three');",
+       [](PrefStore& store) { EXPECT_EQ(store.get_float("levelIndex", 0.5f), 0.5f); }, false},
+      {"a damaged row", "INSERT INTO prefs VALUES('levelIndex', 'int', x'03');",
+       [](PrefStore& store) { EXPECT_EQ(store.get_int("levelIndex", 0), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const fs::path file = folder / "prefs.sqlite3";
+    our_store(true, c.rows)(file);
+    const std::string before = read_bytes(file);
+    const auto original = PrefStore::open_read_only(file)->list();
+    ASSERT_EQ(show(original.entries).substr(0, 21), "[Coins] int = int 12\n");
+    auto store = PrefStore::open(file);
+    {
+      log::Capture reading;
+      c.read(*store);
+      ASSERT_EQ(reading.lines().size(), 1u);
+      EXPECT_EQ(reading.lines()[0].level, log::Level::Warning);
+      EXPECT_TRUE(reading.contains("\"levelIndex\"")) << reading.lines()[0].text;
+    }
+    // Rows it read as they are get written over as ever.
+    store->set_int("Coins", 13);
+    EXPECT_TRUE(moved_copies(folder.path()).empty());
+
+    log::Capture writing;
+    const auto write = [&] {
+      store->set_int("levelIndex", 1);
+      store->set_int("Coins", 14);
+    };
+    if (c.in_a_group) {
+      store->write_together(write);
+    } else {
+      write();
+    }
+    const auto copies = moved_copies(folder.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(writing.contains("copied it to " + copies[0].string())) << c.label;
+    EXPECT_TRUE(writing.contains("\"levelIndex\""));
+    for (const auto& line : writing.lines()) EXPECT_EQ(line.level, log::Level::Warning) << line.text;
+    // The copy holds the row as it stood, beside what was written before it was needed.
+    const auto listing = PrefStore::open_read_only(copies[0])->list();
+    EXPECT_EQ(show(listing.entries), "[Coins] int = int 13\n" + show(original.entries).substr(21));
+    EXPECT_EQ(keys_of(listing.damaged_rows), keys_of(original.damaged_rows));
+    // The store in use has the writes; a later write over the same key needs no second copy.
+    EXPECT_EQ(store->get_int("levelIndex", -1), 1);
+    EXPECT_EQ(store->get_int("Coins", -1), 14);
+    store->set_int("levelIndex", 2);
+    EXPECT_EQ(moved_copies(folder.path()).size(), 1u);
+    EXPECT_NE(read_bytes(file), before);
+  }
 }
 
 TEST(PrefsDamaged, EachDamagedStoreKeepsItsOwnCopy) {

@@ -1,12 +1,14 @@
 // Pointer and keyboard input in the window: a press on a button reaches the button and never the
-// joystick, a press elsewhere drives the stick in canvas pixels, an ad on screen takes every press, and
-// the keys stand in for the stick.
+// joystick, a press elsewhere drives the stick in canvas pixels, an ad on screen takes every press, the
+// keys stand in for the stick, and the player's pause lets go of the stick and takes the next press.
 
 #include "runtime/input.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ads.h"
 #include "platform/world.h"
@@ -18,6 +20,15 @@ namespace {
 const Vec2 kWindow(540.0f, 960.0f);
 
 using test::stretch;
+
+// What the app pause notifications said, in order: the profile saves on each.
+class AppPauses : public Behaviour {
+ public:
+  std::vector<bool> heard;
+
+ protected:
+  void on_app_pause(bool paused) override { heard.push_back(paused); }
+};
 
 // A canvas with the full-screen joystick under a button in the top left quarter (window 0..270 x 0..480).
 struct Hud {
@@ -244,6 +255,92 @@ TEST(Input, KeysStandInForTheStickAndEscapePauses) {
   hud.key(SDLK_ESCAPE, true);
   EXPECT_FALSE(hud.input.paused());
   EXPECT_EQ(hud.world.clock().time_scale(), 0.5f) << "the pause gives back the scale it found";
+}
+
+// The game sets its own time scale while the player's pause is up (the social cover closing sets 1):
+// time stays still under the paused screen, and the resume gives the game the scale it set last.
+TEST(Input, TheGamesOwnTimeScaleNeitherBreaksNorIsUndoneByThePause) {
+  struct Case {
+    const char* what;
+    float before, during;
+  };
+  const Case cases[] = {{"covered before the pause, uncovered during it", 0.0f, 1.0f},
+                        {"uncovered before the pause, covered during it", 1.0f, 0.0f}};
+  for (const Case& c : cases) {
+    Hud hud;
+    hud.world.clock().set_time_scale(c.before);
+    hud.key(SDLK_ESCAPE, true);
+    hud.key(SDLK_ESCAPE, false);
+    hud.world.clock().set_time_scale(c.during);
+    const Clock::Ticks paused_at = hud.world.clock().ticks();
+    hud.world.step(1.0 / 60);
+    EXPECT_EQ(hud.world.clock().ticks(), paused_at) << c.what << ": time ran under the paused screen";
+    hud.key(SDLK_SPACE, true);
+    hud.key(SDLK_SPACE, false);
+    EXPECT_FALSE(hud.input.paused()) << c.what;
+    EXPECT_EQ(hud.world.clock().time_scale(), c.during) << c.what;
+  }
+}
+
+TEST(Input, EscapesPauseLetsGoOfTheStickSavesAndTheNextPressOnlyResumes) {
+  struct Case {
+    const char* what;
+    std::function<void(Hud&)> press;
+  };
+  const Case cases[] = {
+      {"a click on the button",
+       [](Hud& hud) {
+         hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
+       }},
+      {"a finger on the button",
+       [](Hud& hud) {
+         hud.finger(SDL_FINGERDOWN, 3, {100, 100});
+       }},
+      {"a key", [](Hud& hud) { hud.key(SDLK_SPACE, true); }},
+      {"Escape again", [](Hud& hud) { hud.key(SDLK_ESCAPE, true); }},
+  };
+  for (const Case& c : cases) {
+    Hud hud;
+    auto& pauses = hud.world.create("Pauses").add<AppPauses>();
+    hud.mouse(SDL_MOUSEBUTTONDOWN, {300, 800});
+    ASSERT_TRUE(hud.stick->dragging());
+    hud.key(SDLK_ESCAPE, true);
+    hud.key(SDLK_ESCAPE, false);
+    EXPECT_TRUE(hud.input.paused()) << c.what;
+    EXPECT_FALSE(hud.stick->dragging()) << "the stick is let go under the paused screen";
+    EXPECT_EQ(pauses.heard, std::vector<bool>{true}) << "the pause saves as a phone's app leaving does";
+    hud.mouse(SDL_MOUSEMOTION, {400, 700});
+    hud.mouse(SDL_MOUSEBUTTONUP, {400, 700});
+    EXPECT_FALSE(hud.stick->dragging());
+
+    c.press(hud);
+    hud.mouse(SDL_MOUSEBUTTONUP, {100, 100});
+    hud.finger(SDL_FINGERUP, 3, {100, 100});
+    hud.key(SDLK_SPACE, false);
+    EXPECT_FALSE(hud.input.paused()) << c.what << " resumes";
+    EXPECT_EQ(hud.world.clock().time_scale(), 1.0f) << c.what;
+    EXPECT_EQ(pauses.heard, (std::vector<bool>{true, false})) << c.what;
+    EXPECT_EQ(hud.clicks, 0) << c.what << " that resumed reached the button";
+    EXPECT_FALSE(hud.stick->dragging()) << c.what;
+    hud.mouse(SDL_MOUSEBUTTONDOWN, {100, 100});
+    hud.mouse(SDL_MOUSEBUTTONUP, {100, 100});
+    EXPECT_EQ(hud.clicks, 1) << "after " << c.what << " presses reach the game again";
+  }
+}
+
+TEST(Input, LosingFocusPausesAPlayersGameOnly) {
+  for (const bool player : {true, false}) {
+    Hud hud;
+    hud.input.set_pause_on_focus_loss(player);
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    hud.input.handle(event);
+    EXPECT_EQ(hud.input.paused(), player);
+    event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    hud.input.handle(event);
+    EXPECT_EQ(hud.input.paused(), player) << "coming back shows the pause until a press";
+  }
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "app/game_scene.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/level_manager.h"
+#include "game/harvester/harvester_manager.h"
+#include "platform/gui.h"
 #include "platform/template.h"
 #include "platform/world.h"
 
@@ -215,6 +220,125 @@ TEST(UiLayout, ShippedGameSceneFitsTheWindow) {
       buttons += e.object->get<Button>() ? 1 : 0;
     }
     EXPECT_GT(buttons, 0) << "the game scene has no button";
+  }
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// On the first level the joystick shows at rest where a thumb would take it; it leaves every part of the
+// HUD clear, the bin's bar and count among them.
+TEST(UiLayout, TheJoystickAtRestLeavesTheHudClear) {
+  for (const Vec2 window : {Vec2(540, 960), Vec2(1080, 1920), Vec2(720, 1280)}) {
+    SCOPED_TRACE(std::to_string(window.x) + "x" + std::to_string(window.y));
+    World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+    world.set_scene_builder(app::build_game_scene);
+    world.step(1.0 / 60);
+    const std::vector<UiElement> elements = layout_ui(world, window);
+    std::vector<const UiElement*> stick, hud;
+    for (const UiElement& e : elements) {
+      const std::string path = e.object->path();
+      const Box on_window = canvas_to_window(e.box, window, e.scale);
+      const bool whole_screen = on_window.size().x >= window.x - 1 && on_window.size().y >= window.y - 1;
+      if (path.find("/Joystick/Background") != std::string::npos) stick.push_back(&e);
+      else if (path.find("/HUD Canvas/") != std::string::npos && !whole_screen) hud.push_back(&e);
+    }
+    ASSERT_EQ(stick.size(), 2u) << "the background and its handle, shown at rest";
+    ASSERT_FALSE(hud.empty());
+    for (const UiElement* s : stick)
+      for (const UiElement* h : hud)
+        EXPECT_FALSE(overlap(canvas_to_window(s->box, window, s->scale), canvas_to_window(h->box, window, h->scale)))
+            << s->object->path() << " covers " << h->object->path();
+  }
+}
+
+// The boxes drawn for each shop's marker (its round image, its letters, its metres) and for the HUD's own
+// texts and controls, on a 540 x 960 window, as the scene stands after its last frame.
+struct MarkerLayout {
+  std::vector<Box> up, fresh, hud;
+  std::vector<std::string> hud_names;
+};
+
+MarkerLayout marker_layout(World& world) {
+  const Vec2 window(540, 960);
+  MarkerLayout out;
+  for (const UiElement& e : layout_ui(world, window)) {
+    const Image* image = e.object->get<Image>();
+    const Label* label = e.object->get<Label>();
+    const bool drawn = (image && image->active_and_enabled()) ||
+                       (label && label->active_and_enabled() && !label->text.empty());
+    if (!drawn) continue;
+    const std::string path = e.object->path();
+    const Box box = canvas_to_window(e.box, window, e.scale);
+    const bool whole_screen = box.size().x >= window.x - 1 && box.size().y >= window.y - 1;
+    if (path.find("/Upgrade Marker") != std::string::npos) out.up.push_back(box);
+    else if (path.find("/Harvester Marker") != std::string::npos) out.fresh.push_back(box);
+    else if (!whole_screen && path.find("/Coin Flights/") == std::string::npos &&
+             (path.find("/HUD Canvas/") != std::string::npos ||
+                               path.find("/HUD Controls Canvas/") != std::string::npos ||
+                               path.find("/Frame Rate Canvas/") != std::string::npos)) {
+      out.hud.push_back(box);
+      out.hud_names.push_back(path);
+    }
+  }
+  // The frame-rate readout drawn by the immediate-mode GUI, in the phone's (here the window's) pixels.
+  for (const Gui::Label& label : world.service<Gui>().labels()) {
+    Box box;
+    box.min = label.position;
+    box.max = label.position + label.size;
+    out.hud.push_back(box);
+    out.hud_names.push_back("the GUI's \"" + label.text + "\"");
+  }
+  return out;
+}
+
+// What overlaps in `layout`, named, or empty.
+std::string marker_overlaps(const MarkerLayout& layout) {
+  std::string found;
+  const auto check = [&](const std::vector<Box>& marker, const char* name) {
+    for (const Box& m : marker)
+      for (std::size_t i = 0; i < layout.hud.size(); ++i)
+        if (overlap(m, layout.hud[i])) found += std::string(name) + " covers " + layout.hud_names[i] + "; ";
+  };
+  check(layout.up, "UP");
+  check(layout.fresh, "NEW");
+  for (const Box& a : layout.up)
+    for (const Box& b : layout.fresh)
+      if (overlap(a, b)) found = found.empty() || found.back() != '!' ? found + "UP and NEW overlap!" : found;
+  return found;
+}
+
+// Wherever the harvester is on the field or the deck, and while the deck rides on to the next field, the
+// shops' markers keep clear of the HUD's own texts and controls and of each other.
+TEST(UiLayout, TheShopMarkersKeepClearOfTheHudAndOfEachOther) {
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+  world.set_scene_builder(app::build_game_scene);
+  world.step(1.0 / 60);
+  Transform& harvester = game::HarvesterManager::Instance()->transform();
+  int seen = 0;
+  for (float x = -20.0f; x <= 20.0f; x += 5.0f) {
+    for (float z = -13.0f; z <= 57.0f; z += 5.0f) {
+      if (std::abs(x) > 12.0f && z > -11.0f && z < 3.0f) continue;  // on a shop's pad, which opens the shop
+      harvester.set_position(Vec3(x, 5.12f, z));
+      world.step(1.0 / 60);  // the camera follows at once
+      const MarkerLayout layout = marker_layout(world);
+      if (layout.up.empty() && layout.fresh.empty()) continue;
+      ++seen;
+      EXPECT_EQ(marker_overlaps(layout), "") << "the harvester at " << x << ", " << z;
+    }
+  }
+  EXPECT_GT(seen, 0) << "the markers showed somewhere";
+
+  // The level completed and the next one started: the deck's ride.
+  game::LevelManager& levels = *game::LevelManager::Instance();
+  levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+  game::GameManager::Instance()->LevelCompleted(levels.collectionCount);
+  for (int frame = 0; frame < 125; ++frame) world.step(1.0 / 60);
+  levels.NextLevel();
+  for (int frame = 0; frame < 200; ++frame) {
+    world.step(1.0 / 60);
+    EXPECT_EQ(marker_overlaps(marker_layout(world)), "") << "frame " << frame << " of the ride";
   }
 }
 

@@ -3,13 +3,16 @@
 
 #include "runtime/window/windowed.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "runtime/input_tap.h"
 #include "runtime/window/scene_renderer.h"
 #include "tests/xvfb.h"
 
@@ -208,6 +212,68 @@ TEST(WindowedRenderInXvfb, DrawsTheGameHudOverTheField) {
   EXPECT_GT(white, 40) << "no white HUD text in " << png;
 }
 
+// The rows from `from` to `to` (shares of the height) of `picture`.
+Picture band_of(const Picture& picture, float from, float to) {
+  const auto row = [&](float share) { return static_cast<std::ptrdiff_t>(share * picture.height); };
+  const std::ptrdiff_t stride = picture.width * 3;
+  return Picture{picture.width,
+                 static_cast<int>(row(to) - row(from)),
+                 {picture.rgb.begin() + row(from) * stride, picture.rgb.begin() + row(to) * stride}};
+}
+
+double mean_brightness(const Picture& picture) {
+  double sum = 0.0;
+  for (const unsigned char c : picture.rgb) sum += c;
+  return picture.rgb.empty() ? 0.0 : sum / static_cast<double>(picture.rgb.size()) / 255.0;
+}
+
+// The player's pause in the real game: Escape dims the field under "PAUSED" and saves (the app pause),
+// and a tap on the field resumes without reaching it.
+TEST(WindowedRenderInXvfb, EscapesPauseDimsTheFieldUnderPausedUntilATap) {
+  const char* out = std::getenv("FIELDHOP_RENDER_PNG");
+  if (!out) GTEST_SKIP() << "runs under Xvfb only, from WindowedRender.FieldUnderXvfb";
+  const std::string png = std::string(out) + ".paused.png";
+  World world(WorldConfig::with_assets(FIELDHOP_ASSETS_DIR));
+  world.set_scene_builder(app::build_game_scene);
+  auto& recorder = world.create("Recorder").add<Recorder>();
+  WindowedRun run;
+  run.width = 270;
+  run.height = 480;
+  run.frames = 40;
+  run.screenshot = png;
+  run.screenshots_at = {20};
+  run.taps = {{25, Vec2(135.0f, 300.0f)}};
+  std::uint64_t frames = 0;
+  bool paused_at_20 = false;
+  run.on_frame = [&](const FrameTimes&) {
+    if (++frames == 5) {
+      SDL_Event escape{};
+      escape.type = SDL_KEYDOWN;
+      escape.key.keysym.sym = SDLK_ESCAPE;
+      SDL_PushEvent(&escape);
+    }
+    if (frames == 20) paused_at_20 = world.service<InputTap>().paused();
+  };
+  const std::atomic<bool> stop{false};
+  run_windowed(world, run, stop);
+
+  EXPECT_TRUE(paused_at_20);
+  EXPECT_FALSE(world.service<InputTap>().paused()) << "the tap did not resume";
+  std::vector<std::string> pauses;
+  std::copy_if(recorder.events.begin(), recorder.events.end(), std::back_inserter(pauses),
+               [](const std::string& event) { return event != "frame"; });
+  EXPECT_EQ(pauses, (std::vector<std::string>{"pause", "resume", "pause", "quit"}))
+      << "Escape's pause, the tap's resume, then leaving";
+
+  const Picture paused = load_png(std::string(out) + ".paused-20.png");
+  const Picture playing = load_png(png);
+  ASSERT_EQ(paused.width, 270);
+  ASSERT_EQ(playing.width, 270);
+  EXPECT_LT(mean_brightness(paused), 0.6 * mean_brightness(playing)) << "the field is not dimmed";
+  // "PAUSED" is the only full white left on the dimmed screen, a little above the middle.
+  EXPECT_GT(count_white(band_of(paused, 0.38f, 0.52f)), 100) << "no PAUSED over the field";
+}
+
 // A canvas over a black backdrop: a rounded button, and a label far too long for its box.
 void build_ui(World& world) {
   Object& canvas = world.create("Canvas");
@@ -275,7 +341,7 @@ TEST(WindowedRender, FieldUnderXvfb) {
   const int status = std::system(command.c_str());
   const std::string output = read_text(log);
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 4 tests"), std::string::npos) << output;
   EXPECT_TRUE(std::filesystem::is_regular_file(png)) << output;
   std::filesystem::remove_all(dir);
 }

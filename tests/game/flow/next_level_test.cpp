@@ -17,6 +17,7 @@
 #include "game/shop/upgrade_shop.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "tests/game/support/game_world.h"
 #include "tests/json.h"
 
@@ -133,6 +134,37 @@ TEST(NextLevel, ThreeAdvancesMoveEveryAnchor300AndWrapTheFieldTemplates) {
   EXPECT_EQ(LevelManager::Instance()->increase, 300);
   for (std::size_t i = 0; i < anchors.size(); ++i)
     EXPECT_NEAR(anchors[i]->position().x, before[i] + 300.0f, 1e-3f) << anchors[i]->object().name();
+}
+
+// Where `point` shows through the camera the player looks through: on the screen and in front of it.
+bool in_view(World& world, Vec3 point) {
+  const Camera* camera = Camera::main(world);
+  if (!camera) return false;
+  const Screen& screen = world.service<Screen>();
+  const Vec3 at = camera->world_to_screen(point);
+  return at.z > 0.0f && at.x >= 0.0f && at.x <= static_cast<float>(screen.width()) && at.y >= 0.0f &&
+         at.y <= static_cast<float>(screen.height());
+}
+
+TEST(NextLevel, EveryCompletionsConfettiShowsWhereThePlayerLooks) {
+  auto world = test::started_game();
+  const Transform& confetti = world->find("Confetti")->transform();
+  for (int completion = 1; completion <= 3; ++completion) {
+    SCOPED_TRACE("completion " + std::to_string(completion));
+    if (completion > 1) {
+      LevelManager::Instance()->NextLevel();
+      test::step_frames(*world, 190);  // the deck's ride, the harvester on it
+    }
+    LevelManager& levels = *LevelManager::Instance();
+    const float target = static_cast<float>(levels.farmCount[static_cast<std::size_t>(completion - 1)]);
+    levels.collectionCount = target;
+    GameManager::Instance()->LevelCompleted(target);
+    EXPECT_TRUE(world->find("Confetti")->get<ParticleEffect>()->is_playing());
+    EXPECT_TRUE(in_view(*world, confetti.position()))
+        << "confetti at x " << confetti.position().x << ", the harvester at x "
+        << levels.currentLevel->truck->transform().position().x;
+    test::step_frames(*world, 125);  // the win canvas up
+  }
 }
 
 TEST(NextLevel, ADeckAt250PlacesTheFieldAt343AndEndsAt350) {

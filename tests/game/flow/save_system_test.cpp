@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -96,6 +98,41 @@ TEST(SaveSystem, AFileThatCannotBeCreatedIsLoggedAndNothingChanges) {
     } else {
       EXPECT_FALSE(fs::exists(data_dir)) << "the data folder is not made";
     }
+  }
+}
+
+TEST(SaveSystem, ALinkOrFifoAtThePathIsLoggedAndKept) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& elsewhere)> make;
+  } cases[] = {
+      {"a link to a file outside",
+       [](const fs::path& file, const fs::path& elsewhere) {
+         write(elsewhere / "notes.txt", "the player's notes");
+         fs::create_symlink(elsewhere / "notes.txt", file);
+       }},
+      {"a link to nothing",
+       [](const fs::path& file, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "new", file); }},
+      {"a FIFO", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder data, outside;
+    const fs::path file = data.path / "CurrentLevelData";
+    c.make(file, outside.path);
+    const fs::file_type type = fs::symlink_status(file).type();
+    World world = world_with_data(data.path);
+    log::Capture log;
+    SaveSystem::SaveGameStates(some_progress());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, log::Level::Error);
+    EXPECT_TRUE(log.contains(file.string())) << "names the path";
+    EXPECT_EQ(fs::symlink_status(file).type(), type) << "still what it was";
+    if (fs::exists(outside.path / "notes.txt")) {
+      std::ifstream in(outside.path / "notes.txt");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the player's notes");
+    }
+    EXPECT_FALSE(fs::exists(outside.path / "new")) << "nothing is made where a link points";
   }
 }
 

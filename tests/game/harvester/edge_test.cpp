@@ -1,6 +1,7 @@
 // The edges of the playable ground, on the real game scene: driven straight at with the joystick, at the
-// harvester's own speed and well past what its upgrades reach, the harvester's frame stays over the
-// field and the deck and ends up pressed against the edge.
+// harvester's own speed and well past what its upgrades reach, the harvester stays over the field and the
+// deck, its frame and the header before it (as wide as its spike upgrades make it), and ends up pressed
+// against the edge: nothing of it pokes through the hedges or the deck's fence.
 
 #include <gtest/gtest.h>
 
@@ -45,27 +46,42 @@ const Approach kApproaches[] = {
     {"DeckEast", {6.0f, 5.12f, -11.0f}, {1.0f, 0.0f}, {1, 0, 0}, kGroundHalfWidth},
 };
 
-// World units a second before the stick's doubling: the first harvester's own (6), and far past the
-// fastest harvester with every speed upgrade (13).
-const float kSpeeds[] = {6.0f, 30.0f};
+struct Build {
+  // World units a second before the stick's doubling: the first harvester's own (6), and far past the
+  // fastest harvester with every speed upgrade (13): the most any harvester may have, an authored start of
+  // 20 with every upgrade, beyond which a stored speed gives way to the authored one.
+  float speed;
+  // The spike's width: its own, and with all ten spike upgrades.
+  float spike;
+};
+const Build kBuilds[] = {{6.0f, 1.0f}, {25.0f, 1.1f}};
 
-// The frame's eight corners in the world.
-std::vector<Vec3> frame_corners(const Transform& harvester) {
+// The frame's eight corners in the world, and those of the header's parts (unit models, sized by their
+// scale).
+std::vector<Vec3> outline(const Transform& harvester) {
   std::vector<Vec3> corners;
-  for (float x : {-1.0f, 1.0f})
-    for (float y : {-1.0f, 1.0f})
-      for (float z : {-1.0f, 1.0f})
-        corners.push_back(harvester.position() +
-                          harvester.rotation() * (kFrameMiddle + kFrameHalf * Vec3(x, y, z)));
+  const auto box = [&](const auto& place) {
+    for (float x : {-1.0f, 1.0f})
+      for (float y : {-1.0f, 1.0f})
+        for (float z : {-1.0f, 1.0f}) corners.push_back(place(Vec3(x, y, z)));
+  };
+  box([&](Vec3 c) { return harvester.position() + harvester.rotation() * (kFrameMiddle + kFrameHalf * c); });
+  for (const char* part : {"Spike/Blade", "Spike/Reel"}) {
+    const Transform* header = harvester.find(part);
+    EXPECT_NE(header, nullptr) << part;
+    if (header) box([&](Vec3 c) { return header->transform_point(0.5f * c); });
+  }
   return corners;
 }
 
 TEST(Edges, DrivingStraightAtAnEdgeStopsTheHarvesterOnTheGround) {
-  for (const float speed : kSpeeds) {
+  for (const Build& build : kBuilds) {
     for (const Approach& approach : kApproaches) {
-      SCOPED_TRACE(std::string(approach.name) + " at " + std::to_string(speed));
-      auto world = test::started_game(test::store_with({{"HarvestermovementSpeed", speed}}));
-      const float give = 2.0f * speed * kStep + 0.05f;
+      SCOPED_TRACE(std::string(approach.name) + " at " + std::to_string(build.speed) + ", spike " +
+                   std::to_string(build.spike));
+      auto world = test::started_game(
+          test::store_with({{"HarvestermovementSpeed", build.speed}, {"HarvesterspikeSize", build.spike}}));
+      const float give = 2.0f * build.speed * kStep + 0.05f;
       HarvesterManager& harvester = *HarvesterManager::Instance();
       Transform& body = harvester.transform();
       // Already facing the edge: straight at it from the first step.
@@ -78,7 +94,7 @@ TEST(Edges, DrivingStraightAtAnEdgeStopsTheHarvesterOnTheGround) {
       Vec3 low(1e9f), high(-1e9f);
       for (int step = 0; step < 450; ++step) {
         world->step(0.02);
-        for (const Vec3& corner : frame_corners(body)) {
+        for (const Vec3& corner : outline(body)) {
           low = glm::min(low, corner);
           high = glm::max(high, corner);
         }
@@ -91,7 +107,7 @@ TEST(Edges, DrivingStraightAtAnEdgeStopsTheHarvesterOnTheGround) {
 
       // Pressed against the edge it was driven at, not stopped short by anything else.
       float reach = -1e9f;
-      for (const Vec3& corner : frame_corners(body))
+      for (const Vec3& corner : outline(body))
         reach = std::max(reach, glm::dot(corner, approach.outward));
       EXPECT_GT(reach, approach.edge - 1.0f) << "it never reached the edge";
     }

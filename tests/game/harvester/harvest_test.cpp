@@ -159,6 +159,40 @@ TEST(Harvest, TheTwentiethPlantFitsAndTheTwentyFirstIsRefusedWithTheToast) {
   EXPECT_FALSE(toast.showing()) << "hidden 1.5 s later";
 }
 
+// Once a full bin's sale has begun and the bin reads 0 again, "FULL" is not on the screen: neither the
+// toast of a plant refused on the way to the deck, nor one for a plant touched as the load leaves.
+TEST(Sell, NoFullToastOnceTheSaleHasEmptiedTheCount) {
+  for (const bool touchDuringSale : {false, true}) {
+    SCOPED_TRACE(touchDuringSale ? "a plant touched as the sale begins" : "a plant refused before the sale");
+    Farm farm;
+    auto crops = farm.plants("strawberry");
+    farm.load(20);
+    ASSERT_EQ(farm.stack->CurrentIndex(), 19);
+    farm.cut(*crops[20]);
+    Toast& toast = *Toast::instance();
+    ASSERT_TRUE(toast.showing() && toast.message() == "FULL");
+    const int shows = toast.shows();
+
+    farm.sell();
+    ASSERT_TRUE(farm.stack->selling());
+    if (touchDuringSale) {
+      toast.hide();
+      farm.reach(crops[21]->transform().position(), 1);
+      EXPECT_EQ(toast.shows(), shows) << "no fresh toast while the load leaves";
+      farm.sell();
+    }
+    for (int frame = 0; frame < 100; ++frame) {
+      const bool full = toast.showing() && toast.message() == "FULL";
+      EXPECT_FALSE(full && HUD::Instance()->collectionAmount->text == "0/20") << "frame " << frame;
+      test::step_frames(*farm.world, 1);
+    }
+    int fills = 0;
+    for (const auto& r : journal(*farm.world, "game_analytics", "design"))
+      fills += args_of(r)["name"] == "Level:1:Fill";
+    EXPECT_EQ(fills, 1) << "one filling";
+  }
+}
+
 TEST(Harvest, ATreeIsFelledEvenWhenFullAndCountsNothing) {
   Farm farm;
   farm.stack->CurrentIndex() = 19;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/user_prefs.h"
+#include "game/presentation/audio_manager.h"
+#include "platform/audio.h"
 #include "tests/game/support/game_world.h"
 
 namespace fh::game {
@@ -15,6 +17,16 @@ std::vector<bool> stars(const HUD& hud) {
   std::vector<bool> lit;
   for (const Ref<Object>& star : hud.collectionStars) lit.push_back(star->active_self());
   return lit;
+}
+
+// How often the scene's audio manager has played the purchase clip, which the stars share.
+std::size_t buy_sounds(World& world) {
+  const AudioClip* buy = world.resources().load<AudioClip>("Sounds/Buy");
+  std::size_t n = 0;
+  for (const auto& component : AudioManager::Instance()->object().components())
+    if (const auto* source = dynamic_cast<const AudioSource*>(component.get()))
+      for (const AudioPlay& play : source->plays()) n += play.clip.get() == buy;
+  return n;
 }
 
 TEST(HUD, ShowsTheBalancesFromTheFirstFrame) {
@@ -53,22 +65,26 @@ TEST(HUD, CollectionLabelAndBar) {
   EXPECT_EQ(hud.collectionProgress->fill_amount(), 1.0f);
 }
 
-TEST(HUD, StarsFollowTheLevelBarBands) {
+TEST(HUD, StarsFollowTheLevelBarBandsAndSoundOnlyWhenOneIsReached) {
   struct Case {
     float fill;
     std::vector<bool> lit;
   };
   const Case cases[] = {
-      {0.44f, {false, false, false}}, {0.45f, {true, false, false}}, {0.69f, {true, false, false}},
-      {0.7f, {true, true, false}},    {0.98f, {true, true, true}},   {1.3f, {true, true, true}},
+      {0.0f, {false, false, false}}, {0.44f, {false, false, false}}, {0.45f, {true, false, false}},
+      {0.69f, {true, false, false}}, {0.7f, {true, true, false}},    {0.98f, {true, true, true}},
+      {1.3f, {true, true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("fill " + std::to_string(c.fill));
     auto world = test::started_game();
     HUD& hud = *HUD::Instance();
     hud.levelProgress->set_fill_amount(c.fill);
+    const std::size_t before = buy_sounds(*world);
     hud.StarsEnable();
     EXPECT_EQ(stars(hud), c.lit);
+    const bool reached = c.lit[0];
+    EXPECT_EQ(buy_sounds(*world) - before, reached ? 1u : 0u) << "one sound for a band reached, none below";
   }
 }
 
@@ -88,14 +104,17 @@ TEST(HUD, AStarAboveTheReachedBandKeepsItsState) {
 TEST(HUD, LevelBarAnimatesOverASecondThenLightsItsStars) {
   auto world = test::started_game();
   HUD& hud = *HUD::Instance();
+  const std::size_t sounds = buy_sounds(*world);
   hud.start_routine(hud.IncreaseLevelProgress(0.5f));
   EXPECT_EQ(hud.levelProgress->fill_amount(), 0.0f) << "the first step writes the start value";
   test::step_frames(*world, 30);
   EXPECT_NEAR(hud.levelProgress->fill_amount(), 0.25f, 0.01f);
   EXPECT_FALSE(hud.collectionStars[0]->active_self());
+  EXPECT_EQ(buy_sounds(*world), sounds) << "no sound while the bar moves";
   test::step_frames(*world, 31);
   EXPECT_FLOAT_EQ(hud.levelProgress->fill_amount(), 0.5f);
   EXPECT_EQ(stars(hud), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(buy_sounds(*world), sounds + 1) << "one sound with the star";
 }
 
 TEST(HUD, ATargetOfMinusOneDrainsTheBarAndPutsEveryStarOut) {
@@ -103,12 +122,14 @@ TEST(HUD, ATargetOfMinusOneDrainsTheBarAndPutsEveryStarOut) {
   HUD& hud = *HUD::Instance();
   hud.levelProgress->set_fill_amount(1.0f);
   hud.StarsEnable();
+  const std::size_t sounds = buy_sounds(*world);
   hud.start_routine(hud.IncreaseLevelProgress(-1.0f));
   test::step_frames(*world, 31);
   EXPECT_EQ(hud.levelProgress->fill_amount(), 0.0f) << "clamped: empty before the second is over";
   test::step_frames(*world, 31);
   EXPECT_EQ(hud.levelProgress->fill_amount(), 0.0f);
   EXPECT_EQ(stars(hud), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(buy_sounds(*world), sounds) << "the stars go out without a sound";
 }
 
 TEST(HUD, ResetCollectionProgressShowsZeroAndEmptiesTheBar) {

@@ -1,7 +1,8 @@
 // The settings screen on the real game scene, pressed as a player presses it: the HUD's control opens
 // it, each toggle flips its setting and its indicators (the indicator shown decides the way), the
 // profile in memory changes and reaches the store when the game goes to the background, sound already
-// playing goes on, and the rate and privacy controls hand their addresses to the platform.
+// playing goes on, and the rate and privacy controls hand their addresses to the platform and answer on
+// the screen, with the address in the toast, whether or not anything could open it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/haptics.h"
+#include "platform/log.h"
+#include "platform/toast.h"
 #include "tests/game/support/game_world.h"
 #include "tests/game/support/shop_visit.h"
 
@@ -150,6 +153,31 @@ TEST(Settings, RateAndPrivacyOpenTheirAddresses) {
                                              "market://details?id=org.example.reaper",
                                              std::string(Application::kDefaultPrivacyPolicy)};
   EXPECT_EQ(app.opened(), expected);
+}
+
+TEST(Settings, RateAndPrivacyAnswerWithTheAddressInTheToastWhenNothingCanOpenIt) {
+  struct Case {
+    const char* action;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"SettingsManager.OnClickRateUs", "market://details?id=com.fieldhop.game"},
+      {"SettingsManager.OnClickPrivacyPolicy", std::string(Application::kDefaultPrivacyPolicy)}};
+  for (const Case& c : cases) {
+    Settings s;
+    // A desktop with nothing to open the address with.
+    s.world->service<Application>().set_opener([](const std::string&) { return false; });
+    log::Capture capture;
+    ASSERT_TRUE(s.tap(c.action)) << c.action;
+    Toast* toast = Toast::instance();
+    ASSERT_TRUE(toast);
+    EXPECT_TRUE(toast->showing()) << c.action << " answered nothing on the screen";
+    EXPECT_EQ(toast->message(), c.address);
+    EXPECT_TRUE(capture.contains("open address: " + c.address));
+    EXPECT_TRUE(capture.contains("the platform could not open " + c.address));
+    s.world->step(test::kFrame);
+    EXPECT_TRUE(toast->showing()) << "gone before it could be read";
+  }
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
+#include "game/flow/ui_manager.h"
 #include "platform/ads.h"
+#include "platform/ui.h"
 #include "tests/game/support/game_world.h"
+#include "tests/game/support/shop_visit.h"
 #include "tests/json.h"
 
 namespace fh::game {
@@ -210,6 +215,100 @@ TEST(AdsManager, APressWithNoAdLoadedStartsTheNextLevelAtOnceAndAsksForAnAd) {
     test::step_frames(*world, 40);
     EXPECT_EQ(ad_flow(*world, from, pressed), c.expected);
     EXPECT_EQ(level_starts(*world), 2u);
+  }
+}
+
+// The first level completed and its win screen up, the network up as `start` leaves it.
+void win_screen(World& world) {
+  start(world);
+  LevelManager::Instance()->collectionCount = 40;
+  GameManager::Instance()->LevelCompleted(40);
+  ASSERT_TRUE(step_until(world, [] { return UIManager::Instance()->winCanvas->active_self(); }));
+}
+
+Button* win_control(World& world, std::string_view action) {
+  Button* button = test::control(world, action);
+  EXPECT_TRUE(button) << action;
+  return button;
+}
+
+constexpr std::string_view kNextField = "AdsManager.showInstertitial";
+constexpr std::string_view kWatchAnAd = "AdsManager.showRewardVideoAds";
+
+TEST(AdsManager, AWinScreenPressWithNoAdStartsTheNextLevelOnTheFrameAfterThePress) {
+  struct Case {
+    const char* name;
+    double fill_rate;
+    std::string_view control;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"NEXT FIELD, none filled",
+       0.0,
+       kNextField,
+       {"0:iAd:Show", "0:iAd:Request", "1:Level:2:Started", "30:iAd:NoInventory"}},
+      {"WATCH AN AD, the first after launch",
+       1.0,
+       kWatchAnAd,
+       {"0:rAd:Show", "0:rAd:Request", "1:Level:2:Started", "30:ad:loaded:rewarded_video", "30:rAd:Loaded"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdNetworkSettings settings;
+    settings.fill_rate = c.fill_rate;
+    auto world = ads_world(settings);
+    win_screen(*world);
+    const std::size_t from = journal_size(*world);
+    // The press lands inside the next frame, before its hooks, as the window's and the bot's do.
+    const std::uint64_t pressed = world->clock().frame_count() + 1;
+    Button* button = win_control(*world, c.control);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(test::press_in_frame(*world, {button}));
+    EXPECT_EQ(level_starts(*world), 1u) << "not in the press's own frame";
+    test::step_frames(*world, 40);
+    EXPECT_EQ(ad_flow(*world, from, pressed), c.expected);
+    const auto starts = test::journal(*world, "publisher", "level_start");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(frame_of(starts[1]), static_cast<int>(pressed) + 1);
+  }
+}
+
+TEST(AdsManager, BothWinScreenControlsPressedInOneFrameAdvanceTheLevelOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> controls;
+  };
+  // With an interstitial loaded and no rewarded ad yet: WATCH AN AD advances with no ad, NEXT FIELD
+  // would show one whose close advances again.
+  const Case cases[] = {
+      {"WATCH AN AD, then NEXT FIELD", {kWatchAnAd, kNextField}},
+      {"NEXT FIELD, then WATCH AN AD", {kNextField, kWatchAnAd}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto world = ads_world();
+    win_screen(*world);
+    ASSERT_TRUE(manager().interstitial->is_loaded());
+    const Level& level = *LevelManager::Instance()->currentLevel;
+    const float deckX = level.DECK->transform().position().x;
+    std::vector<Button*> buttons;
+    for (const std::string_view action : c.controls) buttons.push_back(win_control(*world, action));
+    ASSERT_NE(buttons[0], nullptr);
+    ASSERT_NE(buttons[1], nullptr);
+    test::press_in_frame(*world, buttons);
+    test::step_frames(*world, 600);  // past the end of any interstitial and its close
+
+    std::size_t shows = 0;
+    for (const std::string& line : ad_flow(*world, 0, 0, false))
+      shows += line.ends_with(":iAd:Show") || line.ends_with(":rAd:Show");
+    EXPECT_EQ(shows, 1u) << "the second press does nothing";
+    EXPECT_EQ(level_starts(*world), 2u) << "one advance";
+    const std::vector<std::string> events = test::design_events(*world);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Level:2:Started"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Level:3:Started"), 0);
+    EXPECT_FLOAT_EQ(level.DECK->transform().position().x, deckX + 100.0f) << "the deck rode once";
+    EXPECT_EQ(LevelManager::Instance()->increase, 100);
+    EXPECT_FALSE(world->service<Ads>().showing());
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <string>
 #include <vector>
@@ -14,10 +16,12 @@
 #include "game/flow/level_manager.h"
 #include "game/flow/ui_manager.h"
 #include "game/flow/user_prefs.h"
+#include "game/harvester/collection_stack.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/hud.h"
 #include "game/shop/shop.h"
 #include "game/shop/shop_data.h"
+#include "platform/render.h"
 #include "platform/toast.h"
 #include "tests/game/support/game_world.h"
 #include "tests/game/support/shop_visit.h"
@@ -180,6 +184,61 @@ TEST(HarvesterShop, SelectingCardsLeavesOnePreviewAndOneHighlight) {
   EXPECT_FALSE(HarvesterManager::Instance()->Meshes[0]->enabled()) << "the preview stands in for the body";
 }
 
+// What of `harvester` is drawn, leaving out its load.
+std::vector<std::string> drawn_parts(HarvesterManager& harvester) {
+  std::vector<std::string> drawn;
+  std::function<void(Transform&)> walk = [&](Transform& t) {
+    if (&t == harvester.CollectedMaterialsParent.get() || !t.object().active_self()) return;
+    if (const MeshRenderer* mesh = t.object().get<MeshRenderer>(); mesh && mesh->enabled())
+      drawn.push_back(t.object().name());
+    for (Transform* child : t.children()) walk(*child);
+  };
+  walk(harvester.transform());
+  return drawn;
+}
+
+// Whatever card is selected, bought or not, the model on show is the only harvester drawn at the stand
+// (the one in play is hidden whole, its reel and wheels with its body), and the load carried in lies in
+// the model's bin.
+TEST(HarvesterShop, TheModelOnShowStandsAloneWithTheLoadInItsBin) {
+  struct Case {
+    const char* name;
+    int coins;
+    std::vector<std::string> presses;
+  };
+  const Case cases[] = {
+      {"the equipped one", 0, {"HarvesterShop.OnClickHarvesterSelect(0)"}},
+      {"an unowned Reaper", 0, {"HarvesterShop.OnClickHarvesterSelect(1)"}},
+      {"an unowned Titan", 0, {"HarvesterShop.OnClickHarvesterSelect(2)"}},
+      {"a bought Reaper", 300, {"HarvesterShop.OnClickBuy(1)"}},
+      {"the Titan after a bought Reaper", 300,
+       {"HarvesterShop.OnClickBuy(1)", "HarvesterShop.OnClickHarvesterSelect(2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InHarvesterShop s(3);
+    UserPrefs::Instance().Coins() = c.coins;
+    for (const std::string& action : c.presses) ASSERT_TRUE(s.press(action));
+    test::step_frames(*s.world, 30);  // a while on show: nothing settles elsewhere
+    HarvesterManager& inPlay = *HarvesterManager::Instance();
+    EXPECT_EQ(drawn_parts(inPlay), std::vector<std::string>{}) << "in play: " << inPlay.object().name();
+    EXPECT_LT(glm::distance(inPlay.transform().position(), s.shop->harvesterShopIn->position()), 1e-3f)
+        << "it stays on its stand";
+
+    ASSERT_TRUE(s.shop->harvesterMesh);
+    const Transform* bin = s.shop->harvesterMesh->transform().find("Bin");
+    ASSERT_NE(bin, nullptr);
+    const Load load = load_of(inPlay);
+    ASSERT_GE(load.items.size(), 3u);
+    for (std::size_t i = 0; i < load.positions.size(); ++i) {
+      // In the bin's own units the hopper spans -0.5..0.5 across and along; items heap over its walls.
+      const Vec3 at = bin->inverse_transform_point(load.positions[i]);
+      EXPECT_LE(std::abs(at.x), 0.5f) << "item " << i << " across the bin";
+      EXPECT_LE(std::abs(at.z), 0.5f) << "item " << i << " along the bin";
+    }
+  }
+}
+
 TEST(HarvesterShop, ABuyCarriesTheLoadOverWhereItLies) {
   InHarvesterShop s(3);
   const Load before = load_of(*HarvesterManager::Instance());
@@ -195,6 +254,35 @@ TEST(HarvesterShop, ABuyCarriesTheLoadOverWhereItLies) {
   const int capacity = HarvesterManager::Instance()->CollectionCenter->Capacity();
   EXPECT_EQ(HUD::Instance()->collectionAmount->text,
             std::to_string(before.items.size()) + "/" + std::to_string(capacity));
+}
+
+// The bin's label and bar against the current harvester's stack: both show its load out of its capacity.
+void expect_bin_shows_the_load(const std::string& when) {
+  CollectionStack& stack = *HarvesterManager::Instance()->CollectionCenter;
+  const HUD& hud = *HUD::Instance();
+  const int load = stack.CurrentIndex() + 1;
+  EXPECT_EQ(hud.collectionAmount->text, std::to_string(load) + "/" + std::to_string(stack.Capacity()))
+      << when;
+  EXPECT_FLOAT_EQ(hud.collectionProgress->fill_amount(),
+                  static_cast<float>(load) / static_cast<float>(stack.Capacity()))
+      << when;
+}
+
+TEST(HarvesterShop, AfterABuyTheBinsBarAndLabelShowTheCarriedLoadInEveryFrame) {
+  // A full bin is the one that showed it: the old bar full, the new bin bigger.
+  for (const int items : {3, 20}) {
+    SCOPED_TRACE(std::to_string(items) + " items carried");
+    InHarvesterShop s(items);
+    UserPrefs::Instance().Coins() = 300;
+    ASSERT_TRUE(s.press("HarvesterShop.OnClickBuy(1)"));
+    ASSERT_GT(HarvesterManager::Instance()->CollectionCenter->Capacity(), 20) << "a bigger bin";
+    expect_bin_shows_the_load("at the purchase");
+    ASSERT_TRUE(s.press("HarvesterShop.OnClickBackHarvesterShop"));
+    for (int frame = 1; frame <= 60; ++frame) {
+      s.world->step(test::kFrame);
+      expect_bin_shows_the_load("frame " + std::to_string(frame) + " after the purchase");
+    }
+  }
 }
 
 TEST(HarvesterShop, LeavingDrivesOutAFreshCopyWithTheLoadAndTheNextItemTakesTheNextSlot) {

@@ -19,6 +19,7 @@
 #include "game/shop/shop.h"
 #include "game/shop/upgrade_shop.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "tests/game/support/game_world.h"
 #include "tests/game/support/shop_visit.h"
 
@@ -133,6 +134,26 @@ TEST(ShopZone, LeavingHidesThePointerEvenOnTheSecondLevel) {
   other.transform().set_position(zone.transform().position() + Vec3(0, 0, 20));
   test::step_frames(*world, 2);
   EXPECT_FALSE(zone.tutorialPointer->active_self());
+}
+
+// On the second level the pointers guide the harvester to the pads; once it is on one, its pointer is
+// gone, so nothing of it hangs in the shop's close-up view.
+TEST(ShopZone, OnTheSecondLevelThePointerIsGoneFromTheShopsView) {
+  for (const bool upgrade : {true, false}) {
+    SCOPED_TRACE(upgrade ? "upgrade shop" : "harvester shop");
+    auto world = test::started_game(test::store_with({{"levelIndex", 1}}));
+    Shop& zone = upgrade ? test::upgrade_zone() : test::harvester_zone();
+    world->step(test::kFrame);
+    ASSERT_TRUE(zone.tutorialPointer->active_self());
+    ASSERT_TRUE(test::enter_shop(*world, zone));
+    const Camera& camera = *Camera::main(*world);
+    const Screen& screen = world->service<Screen>();
+    const Vec3 seen = camera.world_to_screen(zone.tutorialPointer->transform().position());
+    const bool inView = seen.z > 0.0f && seen.x >= 0.0f && seen.x <= static_cast<float>(screen.width()) &&
+                        seen.y >= 0.0f && seen.y <= static_cast<float>(screen.height());
+    EXPECT_FALSE(zone.tutorialPointer->active_in_hierarchy() && inView)
+        << "the pointer at " << seen.x << ", " << seen.y << " on the screen";
+  }
 }
 
 TEST(ShopZone, WhileTheDeckHasTheZonesOffDrivingInDoesNothing) {

@@ -1,7 +1,10 @@
 // Upgrade tracks: authored defaults, the stored values that replace them, and what one purchase moves.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -87,6 +90,46 @@ TEST_F(UpgradeData, AStoredMeasureNoHarvesterCanUseGivesWayToTheAuthoredOne) {
   auto upgrades = make_upgrades("Good");
   world.prefs().set_float("GoodmovementSpeed", 12.5f);
   EXPECT_FLOAT_EQ(upgrades->GetMovementSpeed(), 12.5f) << "an upgraded speed is progress, kept";
+}
+
+// Each bound on its own key: a value past it spoils only that key, and the warning names it.
+TEST_F(UpgradeData, AStoredMeasureNoUpgradeCouldReachGivesWayToTheAuthoredOne) {
+  const struct {
+    const char* suffix;
+    float value;
+    float authored;
+  } cases[] = {
+      {"movementSpeed", 1e-30f, 8.0f},    {"movementSpeed", std::numeric_limits<float>::denorm_min(), 8.0f},
+      {"movementSpeed", 0.5f, 8.0f},      {"movementSpeed", 99.9f, 8.0f},
+      {"movementSpeed", 25.5f, 8.0f},     {"rotationSpeed", 1e-30f, 120.0f},
+      {"rotationSpeed", 0.5f, 120.0f},    {"rotationSpeed", 211.0f, 120.0f},
+      {"spikeSize", 1e-30f, 1.5f},        {"spikeSize", std::numeric_limits<float>::denorm_min(), 1.5f},
+      {"spikeSize", 0.05f, 1.5f},         {"spikeSize", 5.2f, 1.5f},
+      {"spikeSize", 2147483648.0f, 1.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.suffix) + " " + std::to_string(c.value));
+    auto upgrades = make_upgrades("Odd");
+    world.prefs().set_float(std::string("Odd") + c.suffix, c.value);
+    log::Capture capture;
+    const float read = c.suffix == std::string("movementSpeed")   ? upgrades->GetMovementSpeed()
+                       : c.suffix == std::string("rotationSpeed") ? upgrades->GetRotationSpeed()
+                                                                  : upgrades->GetSpikeSize();
+    EXPECT_FLOAT_EQ(read, c.authored);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains(std::string("the stored Odd") + c.suffix)) << capture.lines()[0].text;
+    world.prefs().set_float(std::string("Odd") + c.suffix, c.authored);
+  }
+  // The other ends of the ranges are progress, and kept.
+  auto upgrades = make_upgrades("Fast");
+  world.prefs().set_float("FastmovementSpeed", 25.0f);
+  world.prefs().set_float("FastrotationSpeed", 1.0f);
+  world.prefs().set_float("FastspikeSize", 5.1f);
+  log::Capture capture;
+  EXPECT_FLOAT_EQ(upgrades->GetMovementSpeed(), 25.0f);
+  EXPECT_FLOAT_EQ(upgrades->GetRotationSpeed(), 1.0f);
+  EXPECT_FLOAT_EQ(upgrades->GetSpikeSize(), 5.1f);
+  EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST_F(UpgradeData, EachGetterReadsItsOwnKey) {
@@ -291,6 +334,46 @@ TEST(UpgradeDataFile, AuthoredTracksLoadAndNewRecordsKeepTheirPrices) {
   EXPECT_FALSE(spike.spikeBar);
   EXPECT_EQ(speed.defaultValues, (std::vector<float>{6, 90}));
   EXPECT_EQ(speed.priceArray, (std::vector<float>{100}));
+}
+
+// An authored start the game cannot play is refused with the file and the value, before anything runs.
+TEST(UpgradeDataFile, AStartNoHarvesterCanPlayIsRefused) {
+  const struct {
+    const char* spike;
+    const char* speed;
+    const char* problem;  // null for a file that loads
+  } cases[] = {
+      {"[1.0]", "[6, 8]", nullptr},
+      {"[0.1]", "[1, 1]", nullptr},
+      {"[5]", "[20, 200]", nullptr},
+      {"[2147483648]", "[6, 8]",
+       "the spike track's defaultValues[0] (spike size) must be from 0.1 to 5, not"},
+      {"[1e-30]", "[6, 8]", "(spike size) must be from 0.1 to 5, not 1e-30"},
+      {"[1.0]", "[9223372036854775808, 8]",
+       "the speed track's defaultValues[0] (movement speed) must be from 1"},
+      {"[1.0]", "[99.9, 8]", "(movement speed) must be from 1 to 20, not 99.9"},
+      {"[1.0]", "[6, 1e-45]", "the speed track's defaultValues[1] (rotation speed) must be from 1 to 200"},
+      {"[1.0]", "[6, 9.3e18]", "(rotation speed) must be from 1 to 200"},
+  };
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("fieldhop-upgrades-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.spike) + " " + c.speed);
+    std::ofstream(folder / "Upgrades.json", std::ios::trunc)
+        << R"({"data": {"type": "HarvesterUpgradeData", "fields": {"id": "X", "upgradeType": [)"
+        << R"({"defaultValues": )" << c.spike << R"(}, {"defaultValues": )" << c.speed << "}]}}}";
+    World world(WorldConfig::with_assets(folder));
+    try {
+      world.resources().load<HarvesterUpgradeData>("Upgrades");
+      EXPECT_EQ(c.problem, nullptr) << "loaded";
+    } catch (const AssetError& e) {
+      ASSERT_NE(c.problem, nullptr) << e.what();
+      EXPECT_NE(e.file().find("Upgrades.json"), std::string::npos) << e.file();
+      EXPECT_NE(e.problem().find(c.problem), std::string::npos) << e.problem();
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(UpgradeDataFile, BarsAreBoundInPlayNotAuthored) {

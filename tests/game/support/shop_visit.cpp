@@ -12,6 +12,7 @@
 #include "platform/joystick.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/system.h"
 #include "runtime/pointer.h"
 #include "tests/game/support/game_world.h"
 
@@ -114,6 +115,23 @@ bool press(World& world, Button& button) {
   pointer.set_window(Vec2(static_cast<float>(screen.width()), static_cast<float>(screen.height())));
   const std::optional<Vec2> at = screen_point(world, button, pointer.window());
   return at && tap(pointer, *at);
+}
+
+bool press_in_frame(World& world, const std::vector<Button*>& buttons) {
+  struct Presser : System {
+    World& world;
+    const std::vector<Button*>& buttons;
+    bool answered = true;
+    Presser(World& w, const std::vector<Button*>& b) : world(w), buttons(b) {
+      world.add_system(*this, Slot::Input);
+    }
+    ~Presser() override { world.remove_system(*this); }
+    void before_frame() override {
+      for (Button* button : buttons) answered = press(world, *button) && answered;
+    }
+  } presser(world, buttons);
+  world.step(kFrame);
+  return presser.answered;
 }
 
 void wait_for_control(World& world) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -34,6 +35,11 @@ Button* control(World& world, std::string_view action);
 
 /// A player's tap at the centre of `button` on the screen: true when it reached the button's operation.
 bool press(World& world, Button& button);
+
+/// Taps on each of `buttons` in turn inside the next frame, where the window's and the bot's presses land
+/// (the Input slot, before every hook of the frame), then finishes that frame. True when every tap
+/// reached its button's operation.
+bool press_in_frame(World& world, const std::vector<Button*>& buttons);
 
 /// Frames until the harvester has driven out of a shop and the stick is the player's again.
 void wait_for_control(World& world);
