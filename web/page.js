@@ -95,9 +95,19 @@ async function start() {
   if (!("serviceWorker" in navigator)) return startGame();
   try {
     const registration = await navigator.serviceWorker.register("sw.js");
-    if (registration.waiting && navigator.serviceWorker.controller) {
-      navigator.serviceWorker.addEventListener("controllerchange", () => location.reload(), { once: true });
-      registration.waiting.postMessage("take-over");
+    const waiting = registration.waiting;
+    if (waiting && navigator.serviceWorker.controller) {
+      // Once it is in charge (as this page's controller, or as soon as it is active, whichever is
+      // seen first), the page starts again under it.
+      let again = false;
+      const restart = () => {
+        if (!again) location.reload();
+        again = true;
+      };
+      navigator.serviceWorker.addEventListener("controllerchange", restart, { once: true });
+      waiting.addEventListener("statechange", () => { if (waiting.state === "activated") restart(); });
+      if (waiting.state === "activated") return restart();
+      waiting.postMessage("take-over");
       return;
     }
   } catch (error) {

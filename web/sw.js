@@ -12,11 +12,12 @@ self.addEventListener("install", (event) => {
 });
 
 self.addEventListener("activate", (event) => {
+  // The page waits to be taken over before anything else, so that comes first; the old caches go after.
   event.waitUntil((async () => {
+    await self.clients.claim();
     for (const name of await caches.keys()) {
       if (name.startsWith("fieldhop-") && name !== CACHE) await caches.delete(name);
     }
-    await self.clients.claim();
   })());
 });
 

@@ -1,6 +1,8 @@
 // The bot's three levels in the phone's browser end as they do on the desktop, and what they earned is
 // kept in the browser's storage across a reload and a killed browser; after that first visit the game
-// starts with no network at all.
+// starts with no network at all. The bot plays headless, as the desktop's does: the game's state is the
+// same drawn or not (the same end hash), and drawing 5000 frames on SwiftShader would take minutes of
+// CI's two cores; the other tests here draw.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -9,7 +11,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { consoleOf, desktopBinary, firstFrame, kill, launch, prefsOf, serve, summaryOf } from "./harness.mjs";
 
-const flags = ["--autoplay", "--levels", "3", "--seed", "4", "--frames", "6000"];
+const flags = ["--headless", "--autoplay", "--levels", "3", "--seed", "4"];
 let server;
 let browser;
 let played;
@@ -27,7 +29,7 @@ after(async () => {
 function desktop() {
   const data = mkdtempSync(path.join(tmpdir(), "fieldhop-desktop-"));
   try {
-    const out = execFileSync(desktopBinary, ["--headless", ...flags, "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    const out = execFileSync(desktopBinary, [...flags, "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
     const prefs = execFileSync(desktopBinary, ["prefs", "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
     return { lines: out.split("\n"), prefs: prefs.trim().split("\n") };
   } finally {
@@ -38,8 +40,8 @@ function desktop() {
 test("the bot's three levels on seed 4 end as on the desktop", async (t) => {
   const page = await browser.context.newPage();
   const out = consoleOf(page);
-  await page.goto(server.url + "?autoplay&levels=3&seed=4&frames=6000");
-  const end = await out.until(/^state hash at the end/, 300000);
+  await page.goto(server.url + "?headless&autoplay&levels=3&seed=4");
+  const end = await out.until(/^state hash at the end/);
   const expected = desktop();
   assert.deepEqual(summaryOf(out.lines), summaryOf(expected.lines));
   const desktopEnd = expected.lines.find((l) => l.startsWith("state hash at the end"));
@@ -56,13 +58,23 @@ test("a reload keeps the completed levels", async () => {
   assert.deepEqual(prefs, played);
 });
 
-test("a killed browser keeps the completed levels", async () => {
-  assert.ok(played, "needs the bot's run");
-  kill(browser.dir);
-  await browser.close().catch(() => {});
-  browser = await launch(browser.dir);
-  const prefs = await prefsOf(browser.context, server.url);
-  assert.deepEqual(prefs, played);
+test("a browser killed while it plays keeps the completed level", async () => {
+  // The bot in real time, drawn, as a player sees it: killed once its second level has begun.
+  const fresh = await launch();
+  try {
+    const page = await fresh.context.newPage();
+    const out = consoleOf(page);
+    await page.goto(server.url + "?autoplay&levels=2&seed=4&hide-fps");
+    await out.until(/autoplay: level 2 of 2/, 180000);
+    kill(fresh.dir);
+    await fresh.close().catch(() => {});
+    const again = await launch(fresh.dir);
+    const prefs = await prefsOf(again.context, server.url);
+    await again.close();
+    assert.ok(prefs.includes('"levelIndex" int 1'), prefs.join("\n"));
+  } finally {
+    fresh.remove();
+  }
 });
 
 test("after the first visit the game starts with no network", async () => {

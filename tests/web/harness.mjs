@@ -80,7 +80,11 @@ export function consoleOf(page) {
       if (waiting[i].pattern.test(line)) waiting.splice(i, 1)[0].resolve(line);
     }
   });
-  page.on("pageerror", (error) => lines.push(`page error: ${error.message}`));
+  // A script error on the page fails whoever waits, at once.
+  page.on("pageerror", (error) => {
+    lines.push(`page error: ${error.message}`);
+    for (const w of waiting.splice(0)) w.fail(new Error(`page error: ${error.message}; saw:\n${lines.join("\n")}`));
+  });
   return {
     lines,
     until(pattern, timeout = 120000) {
@@ -88,7 +92,11 @@ export function consoleOf(page) {
       if (seen) return Promise.resolve(seen);
       return new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error(`no console line matching ${pattern}; saw:\n${lines.join("\n")}`)), timeout);
-        waiting.push({ pattern, resolve: (line) => { clearTimeout(timer); resolve(line); } });
+        waiting.push({
+          pattern,
+          resolve: (line) => { clearTimeout(timer); resolve(line); },
+          fail: (error) => { clearTimeout(timer); reject(error); },
+        });
       });
     },
   };
@@ -165,3 +173,28 @@ export async function prefsOf(context, url) {
 
 // The desktop binary, for what the browser must match.
 export const desktopBinary = process.env.FIELDHOP_BINARY || path.join(root, "build", "app", "fieldhop");
+
+// The share of the page's pixels that differ clearly between two screenshots (PNG buffers), compared
+// in the page itself, which decodes them.
+export async function changedShare(page, before, after) {
+  return page.evaluate(async ([a, b]) => {
+    const pixels = async (data) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + data;
+      await image.decode();
+      const c = document.createElement("canvas");
+      c.width = image.width;
+      c.height = image.height;
+      const g = c.getContext("2d");
+      g.drawImage(image, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height).data;
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    let changed = 0;
+    for (let i = 0; i < p.length; i += 4) {
+      const d = Math.abs(p[i] - q[i]) + Math.abs(p[i + 1] - q[i + 1]) + Math.abs(p[i + 2] - q[i + 2]);
+      if (d > 60) changed++;
+    }
+    return changed / (p.length / 4);
+  }, [before.toString("base64"), after.toString("base64")]);
+}

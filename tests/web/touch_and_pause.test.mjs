@@ -1,9 +1,9 @@
-// A phone's finger plays the game: a drag on the field steers the harvester, a tap presses the control
-// under it. A page the phone hides is the app paused: the profile is saved, and play goes on once it is
+// A phone's finger plays the game, through the browser's own touch events: a drag on the field steers
+// the harvester, a tap presses the control under it. A page the phone hides is the app paused: the profile is saved, and play goes on once it is
 // shown again.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { consoleOf, drag, firstFrame, hide, launch, prefsOf, serve, show, tap } from "./harness.mjs";
+import { changedShare, consoleOf, drag, firstFrame, hide, launch, prefsOf, serve, show, tap } from "./harness.mjs";
 
 let server;
 let browser;
@@ -18,25 +18,27 @@ after(async () => {
   server.stop();
 });
 
-// The end's state hash of a counted run on seed 4, with `hand` acting on the page once it draws.
-async function endHash(hand) {
+// The camera follows the harvester, so a harvester that drove shows a different picture of the field;
+// one left standing shows nearly the same one a second later.
+test("a touch drag moves the harvester", async (t) => {
   const page = await browser.context.newPage();
-  const out = consoleOf(page);
-  await page.goto(server.url + "?seed=4&frames=900&hide-fps");
+  await page.goto(server.url + "?seed=4&hide-fps");
   await firstFrame(page);
-  await hand(page);
-  const end = await out.until(/^state hash at the end/);
-  await page.close();
-  return end;
-}
-
-test("a touch drag moves the harvester", async () => {
-  const still = await endHash(async () => {});
-  // Pressed low on the field, then pushed up and to the right: the stick's drag.
+  await page.waitForTimeout(1000);
+  const start = await page.screenshot();
+  await page.waitForTimeout(1000);
+  const standing = await page.screenshot();
+  // Pressed low on the field, then pushed up and to the right, for about two seconds: the stick's drag.
   const path = [[270, 760]];
-  for (let i = 1; i <= 30; i++) path.push([270 + i * 2, 760 - i * 4]);
-  const steered = await endHash((page) => drag(page, path));
-  assert.notEqual(steered, still, "the same end with and without the drag");
+  for (let i = 1; i <= 60; i++) path.push([270 + i, 760 - i * 3]);
+  await drag(page, path, 30);
+  const driven = await page.screenshot();
+  const still = await changedShare(page, start, standing);
+  const moved = await changedShare(page, standing, driven);
+  t.diagnostic(`pixels changed: ${still.toFixed(3)} standing, ${moved.toFixed(3)} after the drag`);
+  assert.ok(still < 0.05, `a standing harvester's picture changed by ${still}`);
+  assert.ok(moved > 0.3, `the picture changed by only ${moved} after the drag`);
+  await page.close();
 });
 
 test("a tap presses a control, and a hidden page pauses and saves until it is shown again", async () => {
