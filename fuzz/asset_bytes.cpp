@@ -108,11 +108,15 @@ AssetOutcome copy_into(World& world, const Template& tpl) {
 
 }  // namespace
 
-AssetBytes::AssetBytes(const std::filesystem::path& shipped) {
-  std::string folder = (std::filesystem::temp_directory_path() / "fieldhop-assets-XXXXXX").string();
+std::filesystem::path copy_assets(const std::filesystem::path& shipped, const std::string& name) {
+  std::string folder = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
   if (!mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder like " + folder);
-  root_ = folder;
-  std::filesystem::copy(shipped, root_, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(shipped, folder, std::filesystem::copy_options::recursive);
+  return folder;
+}
+
+AssetBytes::AssetBytes(const std::filesystem::path& shipped)
+    : root_(copy_assets(shipped, "fieldhop-assets")) {
   shipped_upgrades_ = read_file(asset_file(root_, kUpgradesPath));
   write_file(asset_file(root_, kClipPath),
              R"({"data": {"type": "AudioClip", "fields": {"file": ")" + std::string(kWavFile) + R"("}}})");

@@ -27,6 +27,10 @@ struct AssetOutcome {
   std::string message;
 };
 
+/// Copies the folder `shipped` (the game's assets/) into a fresh folder under $TMPDIR named after `name`,
+/// and gives its path; the caller removes it.
+std::filesystem::path copy_assets(const std::filesystem::path& shipped, const std::string& name);
+
 class AssetBytes {
  public:
   /// Copies the folder `shipped` (the game's assets/) into a fresh folder under the system's temporary

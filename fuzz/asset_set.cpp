@@ -1,7 +1,5 @@
 #include "fuzz/asset_set.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -57,11 +55,7 @@ void push_stick(World& world) {
 
 }  // namespace
 
-AssetSet::AssetSet(const std::filesystem::path& shipped) {
-  std::string folder = (std::filesystem::temp_directory_path() / "fieldhop-set-XXXXXX").string();
-  if (!mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder like " + folder);
-  root_ = folder;
-  std::filesystem::copy(shipped, root_, std::filesystem::copy_options::recursive);
+AssetSet::AssetSet(const std::filesystem::path& shipped) : root_(copy_assets(shipped, "fieldhop-set")) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
     if (entry.is_regular_file()) files_.push_back(entry.path().lexically_relative(root_).generic_string());
   std::sort(files_.begin(), files_.end());
