@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
 #include "app/asset_dir.h"
+#include "app/manual_page.h"
 #include "platform/app.h"
 #include "platform/files.h"
 
@@ -110,6 +112,11 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   CLI::App cli("Fieldhop: drive the harvester, reap the fields, sell the crop, buy a bigger machine.",
                "fieldhop");
   cli.require_subcommand(0, 1);
+  // The build's one version (the CMake project's), which the package and the manual page carry too.
+  cli.set_version_flag("--version", "fieldhop " FIELDHOP_VERSION, "Print the game's version and exit");
+  // The manual page is written from this table at build time; the flag is for that, so it stays unlisted.
+  bool manual = false;
+  cli.add_flag("--man", manual, "Print the manual page (roff) and exit")->group("");
 
   Options options;
   std::string data_dir;
@@ -291,6 +298,13 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
         if (option->count() > 0) throw CLI::ExcludesError("--replay", option->get_name());
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
+  }
+  if (manual) {
+    // The page describes the installed game, not the folder this binary happens to be built in.
+    asset_dir->description("Folder of the game's asset files. Default: the installed game's own, "
+                           "/usr/share/games/fieldhop");
+    std::cout << manual_page(cli, FIELDHOP_VERSION);
+    return 0;
   }
 
   if (prefs->parsed()) options.command = Command::Prefs;
