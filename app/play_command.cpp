@@ -97,6 +97,7 @@ void print_end_hash(World& world, std::uint64_t hash, std::ostream& out) {
 
 int play(const Options& options, const std::filesystem::path& data_dir) {
   const GameSetup setup = setup_from(options, seed_for(options));
+  make_data_dir(data_dir);
   auto prefs = PrefStore::open(prefs_file(data_dir));
   ReplayHeader header;
   if (options.record) {
