@@ -313,8 +313,10 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
     options.data_dir = data_dir;
   if (report->count("--out") > 0) options.report_page = report_page;
   options.assets = assets;
-  if (window->count() > 0 && !window_size.empty())
+  if (window->count() > 0 && !window_size.empty()) {
     parse_window_size(window_size, options.window_width, options.window_height);
+    options.window_size_given = true;
+  }
   if (recording->count() > 0) options.record = record;
   if (replaying->count() > 0) {
     options.replay = replay;

@@ -61,8 +61,9 @@ std::string manual_page(const CLI::App& cli, const std::string& version) {
   page << ".SH DESCRIPTION\n"
        << roff(cli.get_description()) << '\n'
        << ".PP\n"
-       << roff("Without --headless the game opens a window where there is a display, and plays headless, "
-               "saying so, where there is none.")
+       << roff(
+              "Without --headless the game opens a window where there is a display, and plays headless, "
+              "saying so, where there is none.")
        << "\n.SH OPTIONS\n";
   options_of(cli, page);
   for (const CLI::App* sub : cli.get_subcommands({})) {
@@ -70,17 +71,20 @@ std::string manual_page(const CLI::App& cli, const std::string& version) {
     options_of(*sub, page);
   }
   page << ".SH FILES\n"
-       << ".TP\n\\fI$XDG_DATA_HOME/fieldhop/\\fR (\\fI~/.local/share/fieldhop/\\fR " << roff("when XDG_DATA_HOME is unset")
-       << ")\n"
-       << roff("The player's data folder, unless --data-dir names another: prefs.sqlite3 (the profile), "
-               "and analytics.jsonl (the journal fieldhop report reads). The game makes the folder on its first save.")
+       << ".TP\n\\fI$XDG_DATA_HOME/fieldhop/\\fR (\\fI~/.local/share/fieldhop/\\fR "
+       << roff("when XDG_DATA_HOME is unset") << ")\n"
+       << roff(
+              "The player's data folder, unless --data-dir names another: prefs.sqlite3 (the profile), "
+              "and analytics.jsonl (the journal fieldhop report reads). The game makes the folder on its "
+              "first save.")
        << "\n.TP\n\\fI/usr/share/games/fieldhop/\\fR\n"
        << roff("The game's asset files, once installed.") << '\n'
        << ".SH ENVIRONMENT\n.TP\n.B XDG_DATA_HOME\n"
        << roff("Where the data folder goes; an empty or relative value counts as unset.") << '\n'
        << ".SH EXIT STATUS\n"
-       << roff("0 when the run did what it was asked, 1 when it failed (a broken asset, a replay that "
-               "differs, a bot that could not finish), and CLI11's own codes for a mistaken command line.")
+       << roff(
+              "0 when the run did what it was asked, 1 when it failed (a broken asset, a replay that "
+              "differs, a bot that could not finish), and CLI11's own codes for a mistaken command line.")
        << '\n';
   return page.str();
 }

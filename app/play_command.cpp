@@ -20,6 +20,7 @@
 #include "app/state_hash.h"
 #include "app/stop_signals.h"
 #include "app/window_command.h"
+#include "app/window_place.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "runtime/headless.h"
@@ -116,7 +117,9 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
                           });
 
   stop_on_signals();
-  const int code = run(*world, options);
+  Options played = options;
+  played.window_place = window_place_file(data_dir);
+  const int code = run(*world, played);
   const std::uint64_t hash = state_hash(*world);
   print_end_hash(*world, hash, std::cout);
   if (recorder) {

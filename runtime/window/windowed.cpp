@@ -70,13 +70,13 @@ struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
 
-  Window(int width, int height) {
+  explicit Window(const WindowPlace& place) {
     // Smooth edges where the display offers multisampling; where a multisampled window or context is
     // refused, a plain one. A rasteriser that runs on the CPU shades every sample as a pixel of its own
     // there, which costs more than a whole frame of the game: it draws without.
     std::string why;
     for (const int samples : {kSamples, 0}) {
-      if (!open(width, height, samples, why)) {
+      if (!open(place, samples, why)) {
         log::warning("window: " + std::to_string(samples) + " samples refused (" + why + ")" +
                      (samples ? "; trying without" : ""));
         continue;
@@ -107,7 +107,7 @@ struct Window {
     return false;
   }
 
-  bool open(int width, int height, int samples, std::string& why) {
+  bool open(const WindowPlace& place, int samples, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -115,8 +115,10 @@ struct Window {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    window = SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // High-density screens get a drawable of more pixels than points, which the game draws at full size.
+    window = SDL_CreateWindow("Fieldhop", place.x, place.y, place.width, place.height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                  (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {
       why = std::string("no window: ") + SDL_GetError();
       return false;
@@ -134,7 +136,51 @@ struct Window {
   Window& operator=(const Window&) = delete;
 
   void drawable_size(int& width, int& height) const { SDL_GL_GetDrawableSize(window, &width, &height); }
+
+  bool fullscreen() const { return SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+  // Where the window stands while it is not fullscreen.
+  void windowed_place(WindowPlace& place) const {
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+  }
+  // Going fullscreen keeps in `place` where the window stood, and coming back puts it there again: the
+  // size SDL reports lags behind the desktop's answer, so what it says just after is not the place.
+  void toggle_fullscreen(WindowPlace& place) {
+    const bool going = !fullscreen();
+    if (going) windowed_place(place);
+    if (SDL_SetWindowFullscreen(window, going ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      log::warning(std::string("window: cannot switch fullscreen: ") + SDL_GetError());
+      return;
+    }
+    if (!going) {
+      SDL_SetWindowSize(window, place.width, place.height);
+      SDL_SetWindowPosition(window, place.x, place.y);
+    }
+    log::info(going ? "window: fullscreen" : "window: fullscreen off");
+  }
 };
+
+// Where the window opens: the place it was left when that lies on a display of this desktop, else centred
+// at the asked size.
+WindowPlace opening_place(const WindowedRun& run) {
+  WindowPlace centred{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                      run.width, run.height, false};
+  if (!run.place) return centred;
+  const SDL_Rect left{run.place->x, run.place->y, run.place->width, run.place->height};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_HasIntersection(&left, &bounds)) return *run.place;
+  }
+  log::info("window: the place it was left is on no display now; opening centred");
+  return centred;
+}
+
+// F11, or Enter with Alt held: the desktop's usual keys for fullscreen.
+bool fullscreen_key(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
+  const SDL_Keycode key = event.key.keysym.sym;
+  return key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT));
+}
 
 double seconds(Steady::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -225,12 +271,17 @@ std::filesystem::path beside(const std::filesystem::path& last, std::uint64_t fr
 // rest goes to the input's queue for the next frame (focus loss among them: a pause of the player's).
 // Only `window`'s own changes count: a window closed before it (one refused multisampling) leaves its
 // hiding in the queue.
-bool pump_events(World& world, SDL_Window* window, bool& background, Input& input, UiRenderer& ui,
-                 bool live) {
+bool pump_events(World& world, Window& shown_window, WindowPlace& place, bool& background, Input& input,
+                 UiRenderer& ui, bool live) {
+  SDL_Window* window = shown_window.window;
   SDL_Event event;
   bool open = true;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) open = false;
+    if (fullscreen_key(event)) {
+      shown_window.toggle_fullscreen(place);
+      continue;
+    }
     if (!live) {
       open = open && !(event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
       continue;
@@ -295,7 +346,8 @@ struct DesktopOpener {
 void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>& stop) {
   if (run.screenshot && !run.frames) throw std::invalid_argument("a screenshot needs a frame count");
   Video video;
-  Window window(run.width, run.height);
+  WindowPlace place = opening_place(run);
+  Window window(place);
   DesktopOpener opener(world);
   PassStamp before_scene(world, Slot::Scene);
   SceneRenderer renderer(world);
@@ -318,7 +370,7 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     SDL_GetWindowSize(window.window, &points_width, &points_height);
     input.set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
     push_taps(run.taps, frame + 1);
-    if (!pump_events(world, window.window, background, input, ui, !run.next_frame)) break;
+    if (!pump_events(world, window, place, background, input, ui, !run.next_frame)) break;
     const bool real_time = !run.frames && !run.next_frame;
     if (background && real_time) {
       // In the background real-time play stands still until the window comes back, and takes up again
@@ -384,6 +436,9 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   }
   world.app_pause(true);
   world.app_quit();
+  place.fullscreen = window.fullscreen();
+  if (!place.fullscreen) window.windowed_place(place);
+  if (run.on_leave) run.on_leave(place);
   if (!screenshot_error.empty()) throw std::runtime_error(screenshot_error);
   // Stopped before the frame it was asked for (the bot finished, a signal came): say so rather than
   // leave without the picture as if all went well.

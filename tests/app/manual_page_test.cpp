@@ -44,9 +44,8 @@ TEST(ManualPage, HoldsEveryFlagOfEveryHelpAndTheVersion) {
   const auto page = run_fieldhop({"--man"});
   ASSERT_EQ(page.exit_code, 0) << page.err;
   EXPECT_THAT(page.out, StartsWith(".TH FIELDHOP 6 \"\" \"fieldhop " FIELDHOP_VERSION "\""));
-  for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"},
-                                                {"prefs", "--help"},
-                                                {"report", "--help"}}) {
+  for (const std::vector<std::string>& help :
+       {std::vector<std::string>{"--help"}, {"prefs", "--help"}, {"report", "--help"}}) {
     const auto listed = run_fieldhop(help);
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     const std::set<std::string> flags = flags_in(listed.out);
