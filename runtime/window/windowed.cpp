@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -160,6 +161,62 @@ struct Window {
   }
 };
 
+// The part of the window the game is drawn in: the largest of the phone's 9:16 shape that fits, centred,
+// bars beside it (or above and below) where the window is of another shape. In drawable pixels (`x`, `y`
+// the corner from the bottom left, as GL counts) and in window points from the top left, as events count.
+struct GameArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  Vec2 offset{0.0f}, size{0.0f};
+};
+
+GameArea game_area(int points_width, int points_height, int pixels_width, int pixels_height) {
+  GameArea area;
+  area.width = pixels_width;
+  area.height = pixels_height;
+  if (static_cast<long long>(pixels_width) * kPhoneHeight >
+      static_cast<long long>(pixels_height) * kPhoneWidth)
+    area.width =
+        static_cast<int>(std::lround(static_cast<double>(pixels_height) * kPhoneWidth / kPhoneHeight));
+  else
+    area.height =
+        static_cast<int>(std::lround(static_cast<double>(pixels_width) * kPhoneHeight / kPhoneWidth));
+  area.x = (pixels_width - area.width) / 2;
+  area.y = (pixels_height - area.height) / 2;
+  const Vec2 points_per_pixel(pixels_width > 0 ? static_cast<float>(points_width) / pixels_width : 1.0f,
+                              pixels_height > 0 ? static_cast<float>(points_height) / pixels_height : 1.0f);
+  area.offset = Vec2(static_cast<float>(area.x), static_cast<float>(area.y)) * points_per_pixel;
+  area.size = Vec2(static_cast<float>(area.width), static_cast<float>(area.height)) * points_per_pixel;
+  return area;
+}
+
+// A press, drag or finger as the game's part of the window sees it: from that part's top left corner.
+SDL_Event in_area(SDL_Event event, const GameArea& area, Vec2 window) {
+  const auto shift = [&area](Sint32& x, Sint32& y) {
+    x -= static_cast<Sint32>(std::lround(area.offset.x));
+    y -= static_cast<Sint32>(std::lround(area.offset.y));
+  };
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      shift(event.button.x, event.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      shift(event.motion.x, event.motion.y);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      if (area.size.x > 0.0f && area.size.y > 0.0f) {
+        event.tfinger.x = (event.tfinger.x * window.x - area.offset.x) / area.size.x;
+        event.tfinger.y = (event.tfinger.y * window.y - area.offset.y) / area.size.y;
+      }
+      break;
+    default:
+      break;
+  }
+  return event;
+}
+
 // Where the window opens: the place it was left when that lies on a display of this desktop, else centred
 // at the asked size.
 WindowPlace opening_place(const WindowedRun& run) {
@@ -179,7 +236,8 @@ WindowPlace opening_place(const WindowedRun& run) {
 bool fullscreen_key(const SDL_Event& event) {
   if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
   const SDL_Keycode key = event.key.keysym.sym;
-  return key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT));
+  return key == SDLK_F11 ||
+         ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT));
 }
 
 double seconds(Steady::duration d) {
@@ -271,8 +329,8 @@ std::filesystem::path beside(const std::filesystem::path& last, std::uint64_t fr
 // rest goes to the input's queue for the next frame (focus loss among them: a pause of the player's).
 // Only `window`'s own changes count: a window closed before it (one refused multisampling) leaves its
 // hiding in the queue.
-bool pump_events(World& world, Window& shown_window, WindowPlace& place, bool& background, Input& input,
-                 UiRenderer& ui, bool live) {
+bool pump_events(World& world, Window& shown_window, WindowPlace& place, const GameArea& area,
+                 bool& background, Input& input, UiRenderer& ui, bool live) {
   SDL_Window* window = shown_window.window;
   SDL_Event event;
   bool open = true;
@@ -289,7 +347,10 @@ bool pump_events(World& world, Window& shown_window, WindowPlace& place, bool& b
     const bool window_event = event.type == SDL_WINDOWEVENT;
     if (window_event && event.window.windowID != SDL_GetWindowID(window)) continue;
     ui.handle(event);
-    input.queue(event);
+    int points_width = 0, points_height = 0;
+    SDL_GetWindowSize(window, &points_width, &points_height);
+    input.queue(
+        in_area(event, area, Vec2(static_cast<float>(points_width), static_cast<float>(points_height))));
     if (!window_event) continue;
     std::optional<bool> away;
     switch (event.window.event) {
@@ -368,9 +429,13 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   while (!stop.load() && (!run.frames || frame < *run.frames)) {
     int points_width = 0, points_height = 0;
     SDL_GetWindowSize(window.window, &points_width, &points_height);
-    input.set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
+    int pixels_width = 0, pixels_height = 0;
+    window.drawable_size(pixels_width, pixels_height);
+    const GameArea area = game_area(points_width, points_height, pixels_width, pixels_height);
+    input.set_window(area.size);
+    ui.set_area(area.offset, area.size);
     push_taps(run.taps, frame + 1);
-    if (!pump_events(world, window, place, background, input, ui, !run.next_frame)) break;
+    if (!pump_events(world, window, place, area, background, input, ui, !run.next_frame)) break;
     const bool real_time = !run.frames && !run.next_frame;
     if (background && real_time) {
       // In the background real-time play stands still until the window comes back, and takes up again
@@ -386,8 +451,10 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     renderer.set_drawing(shown);
     ui.set_drawing(shown);
     if (shown) {
-      renderer.set_viewport(width, height);
-      world.service<Screen>().set_size(width, height);
+      // The game sees a phone's screen of the 9:16 part's pixels; what is beside it is bars.
+      const GameArea drawn = game_area(points_width, points_height, width, height);
+      renderer.set_viewport(drawn.width, drawn.height, drawn.x, drawn.y);
+      world.service<Screen>().set_size(drawn.width, drawn.height);
     }
 
     const auto now = Steady::now();
