@@ -63,7 +63,10 @@ std::string manual_page(const CLI::App& cli, const std::string& version) {
        << ".PP\n"
        << roff(
               "Without --headless the game opens a window where there is a display, and plays headless, "
-              "saying so, where there is none.")
+              "saying so, where there is none. The window can be resized: the game keeps its 9:16 "
+              "layout, between black bars where the window is of another shape. F11 or Alt+Enter "
+              "switches fullscreen on and off. A player's window opens where and at the size it was "
+              "last left, unless --window gives a size.")
        << "\n.SH OPTIONS\n";
   options_of(cli, page);
   for (const CLI::App* sub : cli.get_subcommands({})) {
@@ -75,8 +78,9 @@ std::string manual_page(const CLI::App& cli, const std::string& version) {
        << roff("when XDG_DATA_HOME is unset") << ")\n"
        << roff(
               "The player's data folder, unless --data-dir names another: prefs.sqlite3 (the profile), "
-              "and analytics.jsonl (the journal fieldhop report reads). The game makes the folder on its "
-              "first save.")
+              "analytics.jsonl (the journal fieldhop report reads) and window.json (where the window was "
+              "last left). The game makes the folder on its first save, and says so, naming it, when it "
+              "cannot.")
        << "\n.TP\n\\fI/usr/share/games/fieldhop/\\fR\n"
        << roff("The game's asset files, once installed.") << '\n'
        << ".SH ENVIRONMENT\n.TP\n.B XDG_DATA_HOME\n"

@@ -409,6 +409,13 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   Video video;
   WindowPlace place = opening_place(run);
   Window window(place);
+  {
+    WindowPlace opened;
+    window.windowed_place(opened);
+    log::info("window: opens at " + std::to_string(opened.x) + "," + std::to_string(opened.y) + ", " +
+              std::to_string(opened.width) + "x" + std::to_string(opened.height) +
+              (window.fullscreen() ? ", fullscreen" : ""));
+  }
   DesktopOpener opener(world);
   PassStamp before_scene(world, Slot::Scene);
   SceneRenderer renderer(world);
