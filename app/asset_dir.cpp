@@ -29,7 +29,8 @@ std::filesystem::path binary_dir() {
 std::filesystem::path default_assets_dir() {
   const std::filesystem::path dir = binary_dir();
   const std::filesystem::path installed = (dir / ".." / "share" / "fieldhop" / "assets").lexically_normal();
-  for (const std::filesystem::path& candidate : {installed, (dir / "assets").lexically_normal()}) {
+  const std::filesystem::path packaged = (dir / ".." / "share" / "games" / "fieldhop").lexically_normal();
+  for (const std::filesystem::path& candidate : {installed, packaged, (dir / "assets").lexically_normal()}) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate / "Scenes" / "Game.json", error)) return candidate;
   }

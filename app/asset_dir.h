@@ -8,8 +8,9 @@
 namespace fh::app {
 
 /// The first of these that holds the game's scene: `<binary dir>/../share/fieldhop/assets` (an
-/// installed game, see the install rules) and `<binary dir>/assets` (the build tree, where the build
-/// links it to the source's assets). When neither does, the installed place, so that the error names
+/// installed game, see the install rules), `<binary dir>/../share/games/fieldhop` (the Debian package's
+/// /usr/games/fieldhop) and `<binary dir>/assets` (the build tree, where the build links it to the
+/// source's assets). When neither does, the installed place, so that the error names
 /// where the game looked.
 std::filesystem::path default_assets_dir();
 

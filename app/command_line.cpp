@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
 #include "app/asset_dir.h"
+#include "app/manual_page.h"
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -111,6 +113,11 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   CLI::App cli("Fieldhop: drive the harvester, reap the fields, sell the crop, buy a bigger machine.",
                "fieldhop");
   cli.require_subcommand(0, 1);
+  // The build's one version (the CMake project's), which the package and the manual page carry too.
+  cli.set_version_flag("--version", "fieldhop " FIELDHOP_VERSION, "Print the game's version and exit");
+  // The manual page is written from this table at build time; the flag is for that, so it stays unlisted.
+  bool manual = false;
+  cli.add_flag("--man", manual, "Print the manual page (roff) and exit")->group("");
 
   Options options;
   std::string data_dir;
@@ -293,6 +300,13 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
+  if (manual) {
+    // The page describes the installed game, not the folder this binary happens to be built in.
+    asset_dir->description("Folder of the game's asset files. Default: the installed game's own, "
+                           "/usr/share/games/fieldhop");
+    std::cout << manual_page(cli, FIELDHOP_VERSION);
+    return 0;
+  }
 
   if (prefs->parsed()) options.command = Command::Prefs;
   if (report->parsed()) options.command = Command::Report;
@@ -300,8 +314,10 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
     options.data_dir = data_dir;
   if (report->count("--out") > 0) options.report_page = report_page;
   options.assets = assets;
-  if (window->count() > 0 && !window_size.empty())
+  if (window->count() > 0 && !window_size.empty()) {
     parse_window_size(window_size, options.window_width, options.window_height);
+    options.window_size_given = true;
+  }
   if (recording->count() > 0) options.record = record;
   if (replaying->count() > 0) {
     options.replay = replay;

@@ -23,6 +23,11 @@ struct Options {
   /// The window's size in screen points (--window WxH).
   int window_width = kPhoneWidth;
   int window_height = kPhoneHeight;
+  /// --window gave a size: real-time play opens at it rather than where the window was last left.
+  bool window_size_given = false;
+  /// Where real-time play in a window keeps the window's place between runs (set by the play command,
+  /// beside the profile); none keeps it nowhere.
+  std::optional<std::filesystem::path> window_place;
   /// Where the picture of the last of --frames is saved as PNG; needs a window.
   std::optional<std::filesystem::path> screenshot;
   /// Earlier frames also saved beside `screenshot`, each as <stem>-<frame><extension>.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #if !defined(__unix__)
 #include <SDL.h>
@@ -42,6 +43,16 @@ std::filesystem::path data_dir(const std::optional<std::filesystem::path>& chose
   // An empty path would put the profile in whatever folder the game was started from.
   if (chosen->empty()) throw std::runtime_error("no data folder: --data-dir is empty");
   return *chosen;
+}
+
+void make_data_dir(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!error && !std::filesystem::is_directory(dir, error))
+    error = std::make_error_code(std::errc::not_a_directory);
+  if (error)
+    throw std::runtime_error("cannot make the data folder " + dir.string() + ": " + error.message() +
+                             "; choose another with --data-dir DIR (or XDG_DATA_HOME)");
 }
 
 std::filesystem::path prefs_file(const std::filesystem::path& data_dir) {

@@ -22,6 +22,7 @@
 #include "app/state_hash.h"
 #include "app/stop_signals.h"
 #include "app/window_command.h"
+#include "app/window_place.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "runtime/headless.h"
@@ -120,9 +121,11 @@ void print_end_hash(World& world, std::uint64_t hash, std::ostream& out) {
 
 int play(const Options& options, const std::filesystem::path& data_dir) {
   const GameSetup setup = setup_from(options, seed_for(options));
+  make_data_dir(data_dir);
   auto prefs = PrefStore::open(prefs_file(data_dir));
   const auto session = std::make_shared<Session>();
   session->options = options;
+  session->options.window_place = window_place_file(data_dir);
   ReplayHeader& header = session->header;
   if (options.record) {
     header.setup = setup;

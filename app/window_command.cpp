@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/window_place.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/world.h"
@@ -24,6 +25,13 @@ bool play_in_window(World& world, const Options& options, std::optional<std::uin
   run.finish = std::move(finish);
   // A player who turns to another window finds the game paused on coming back; the bot plays on.
   run.pause_on_focus_loss = !options.autoplay && !frames && !run.next_frame;
+  // Real-time play opens where the player last left the window and keeps where it is left; counted runs
+  // and replays open as asked, the same on every machine.
+  if (options.window_place && !frames && !run.next_frame) {
+    const std::filesystem::path file = *options.window_place;
+    if (!options.window_size_given) run.place = read_window_place(file);
+    run.on_leave = [file](const WindowPlace& place) { write_window_place(file, place); };
+  }
   try {
     std::string why;
     if (!display_available(why)) throw WindowError("no display: " + why);

@@ -267,9 +267,11 @@ SceneRenderer::~SceneRenderer() {
   glDeleteProgram(gl_->program);
 }
 
-void SceneRenderer::set_viewport(int width, int height) {
+void SceneRenderer::set_viewport(int width, int height, int x, int y) {
   width_ = width > 0 ? width : 1;
   height_ = height > 0 ? height : 1;
+  x_ = x;
+  y_ = y;
 }
 
 void SceneRenderer::render() {
@@ -284,9 +286,17 @@ void SceneRenderer::render() {
   render::gather(world_, list, gl_->unknown_meshes);
   gl_->sync(world_.service<StaticBatches>());
 
-  glViewport(0, 0, width_, height_);
+  glViewport(x_, y_, width_, height_);
+  if (x_ > 0 || y_ > 0) {
+    // The bars beside the game's part of the window are black; the sky fills only the game's part.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x_, y_, width_, height_);
+  }
   glClearColor(kSkyColour.r, kSkyColour.g, kSkyColour.b, kSkyColour.a);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   if (!list.camera) {
     if (!gl_->warned_no_camera) log::warning("renderer: no active camera; drawing only the sky");
     gl_->warned_no_camera = true;

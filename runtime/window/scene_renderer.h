@@ -33,7 +33,9 @@ class SceneRenderer : public System {
   ~SceneRenderer() override;
 
   /// The drawable size in pixels (which the aspect ratio follows); set it whenever the window changes.
-  void set_viewport(int width, int height);
+  /// With a corner (`x`, `y` from the bottom left, in pixels) the scene is drawn in that part of the
+  /// drawable alone, the rest cleared black: the bars of a window of another shape than the game's.
+  void set_viewport(int width, int height, int x = 0, int y = 0);
   /// Off while the window cannot be drawn in (hidden, minimised, of no size): the pass then draws nothing.
   void set_drawing(bool drawing) { drawing_ = drawing; }
   void render() override;
@@ -66,6 +68,8 @@ class SceneRenderer : public System {
   bool drawing_ = true;
   int width_ = 1;
   int height_ = 1;
+  int x_ = 0;
+  int y_ = 0;
   int draw_calls_ = 0;
   int instances_drawn_ = 0;
   int batched_drawn_ = 0;

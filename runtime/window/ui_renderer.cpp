@@ -132,6 +132,10 @@ void UiRenderer::after_gui() {
   if (!drawing_) return;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // Laid out in the game's part of the window alone, and drawn there (DisplayPos below).
+  const ImVec2 whole = ImGui::GetIO().DisplaySize;
+  if (area_size_.x > 0.0f && area_size_.y > 0.0f && whole.x > 0.0f && whole.y > 0.0f)
+    ImGui::GetIO().DisplaySize = ImVec2(area_size_.x, area_size_.y);
   ImGui::NewFrame();
   // ImGui gives a minimised window no size; nothing can be laid out in it.
   if (!(ImGui::GetIO().DisplaySize.x > 0.0f && ImGui::GetIO().DisplaySize.y > 0.0f)) {
@@ -156,7 +160,10 @@ void UiRenderer::after_gui() {
   if (world_.service<Ads>().showing()) draw_ad();
   if (world_.service<InputTap>().paused()) draw_paused();
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImDrawData* data = ImGui::GetDrawData();
+  data->DisplayPos = ImVec2(-area_offset_.x, -area_offset_.y);
+  data->DisplaySize = whole;
+  ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 void UiRenderer::draw_canvases() {

@@ -31,6 +31,12 @@ class UiRenderer : public System {
   void handle(const SDL_Event& event);
   /// Off while the window cannot be drawn in (hidden, minimised, of no size): the pass then draws nothing.
   void set_drawing(bool drawing) { drawing_ = drawing; }
+  /// The part of the window the UI is laid out in, in window points from its top left: the game's 9:16
+  /// part, bars beside it. None: the whole window.
+  void set_area(Vec2 offset, Vec2 size) {
+    area_offset_ = offset;
+    area_size_ = size;
+  }
   void after_gui() override;
 
  private:
@@ -49,6 +55,8 @@ class UiRenderer : public System {
 
   World& world_;
   bool drawing_ = true;
+  Vec2 area_offset_{0.0f};
+  Vec2 area_size_{0.0f};
   ImFont* font_ = nullptr;
   std::vector<UiElement> layout_;  // this frame's layout, its storage kept from frame to frame
   std::unordered_map<const Image*, Fill> fills_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -70,13 +71,13 @@ struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
 
-  Window(int width, int height) {
+  explicit Window(const WindowPlace& place) {
     // Smooth edges where the display offers multisampling; where a multisampled window or context is
     // refused, a plain one. A rasteriser that runs on the CPU shades every sample as a pixel of its own
     // there, which costs more than a whole frame of the game: it draws without.
     std::string why;
     for (const int samples : {kSamples, 0}) {
-      if (!open(width, height, samples, why)) {
+      if (!open(place, samples, why)) {
         log::warning("window: " + std::to_string(samples) + " samples refused (" + why + ")" +
                      (samples ? "; trying without" : ""));
         continue;
@@ -107,7 +108,7 @@ struct Window {
     return false;
   }
 
-  bool open(int width, int height, int samples, std::string& why) {
+  bool open(const WindowPlace& place, int samples, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -115,8 +116,10 @@ struct Window {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    window = SDL_CreateWindow("Fieldhop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // High-density screens get a drawable of more pixels than points, which the game draws at full size.
+    window = SDL_CreateWindow("Fieldhop", place.x, place.y, place.width, place.height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                  (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {
       why = std::string("no window: ") + SDL_GetError();
       return false;
@@ -134,7 +137,108 @@ struct Window {
   Window& operator=(const Window&) = delete;
 
   void drawable_size(int& width, int& height) const { SDL_GL_GetDrawableSize(window, &width, &height); }
+
+  bool fullscreen() const { return SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+  // Where the window stands while it is not fullscreen.
+  void windowed_place(WindowPlace& place) const {
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+  }
+  // Going fullscreen keeps in `place` where the window stood, and coming back puts it there again: the
+  // size SDL reports lags behind the desktop's answer, so what it says just after is not the place.
+  void toggle_fullscreen(WindowPlace& place) {
+    const bool going = !fullscreen();
+    if (going) windowed_place(place);
+    if (SDL_SetWindowFullscreen(window, going ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      log::warning(std::string("window: cannot switch fullscreen: ") + SDL_GetError());
+      return;
+    }
+    if (!going) {
+      SDL_SetWindowSize(window, place.width, place.height);
+      SDL_SetWindowPosition(window, place.x, place.y);
+    }
+    log::info(going ? "window: fullscreen" : "window: fullscreen off");
+  }
 };
+
+// The part of the window the game is drawn in: the largest of the phone's 9:16 shape that fits, centred,
+// bars beside it (or above and below) where the window is of another shape. In drawable pixels (`x`, `y`
+// the corner from the bottom left, as GL counts) and in window points from the top left, as events count.
+struct GameArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  Vec2 offset{0.0f}, size{0.0f};
+};
+
+GameArea game_area(int points_width, int points_height, int pixels_width, int pixels_height) {
+  GameArea area;
+  area.width = pixels_width;
+  area.height = pixels_height;
+  if (static_cast<long long>(pixels_width) * kPhoneHeight >
+      static_cast<long long>(pixels_height) * kPhoneWidth)
+    area.width =
+        static_cast<int>(std::lround(static_cast<double>(pixels_height) * kPhoneWidth / kPhoneHeight));
+  else
+    area.height =
+        static_cast<int>(std::lround(static_cast<double>(pixels_width) * kPhoneHeight / kPhoneWidth));
+  area.x = (pixels_width - area.width) / 2;
+  area.y = (pixels_height - area.height) / 2;
+  const Vec2 points_per_pixel(pixels_width > 0 ? static_cast<float>(points_width) / pixels_width : 1.0f,
+                              pixels_height > 0 ? static_cast<float>(points_height) / pixels_height : 1.0f);
+  area.offset = Vec2(static_cast<float>(area.x), static_cast<float>(area.y)) * points_per_pixel;
+  area.size = Vec2(static_cast<float>(area.width), static_cast<float>(area.height)) * points_per_pixel;
+  return area;
+}
+
+// A press, drag or finger as the game's part of the window sees it: from that part's top left corner.
+SDL_Event in_area(SDL_Event event, const GameArea& area, Vec2 window) {
+  const auto shift = [&area](Sint32& x, Sint32& y) {
+    x -= static_cast<Sint32>(std::lround(area.offset.x));
+    y -= static_cast<Sint32>(std::lround(area.offset.y));
+  };
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      shift(event.button.x, event.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      shift(event.motion.x, event.motion.y);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      if (area.size.x > 0.0f && area.size.y > 0.0f) {
+        event.tfinger.x = (event.tfinger.x * window.x - area.offset.x) / area.size.x;
+        event.tfinger.y = (event.tfinger.y * window.y - area.offset.y) / area.size.y;
+      }
+      break;
+    default:
+      break;
+  }
+  return event;
+}
+
+// Where the window opens: the place it was left when that lies on a display of this desktop, else centred
+// at the asked size.
+WindowPlace opening_place(const WindowedRun& run) {
+  WindowPlace centred{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                      run.width, run.height, false};
+  if (!run.place) return centred;
+  const SDL_Rect left{run.place->x, run.place->y, run.place->width, run.place->height};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_HasIntersection(&left, &bounds)) return *run.place;
+  }
+  log::info("window: the place it was left is on no display now; opening centred");
+  return centred;
+}
+
+// F11, or Enter with Alt held: the desktop's usual keys for fullscreen.
+bool fullscreen_key(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
+  const SDL_Keycode key = event.key.keysym.sym;
+  return key == SDLK_F11 ||
+         ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT));
+}
 
 double seconds(Steady::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -225,12 +329,17 @@ std::filesystem::path beside(const std::filesystem::path& last, std::uint64_t fr
 // rest goes to the input's queue for the next frame (focus loss among them: a pause of the player's).
 // Only `window`'s own changes count: a window closed before it (one refused multisampling) leaves its
 // hiding in the queue.
-bool pump_events(World& world, SDL_Window* window, bool& background, Input& input, UiRenderer& ui,
-                 bool live) {
+bool pump_events(World& world, Window& shown_window, WindowPlace& place, const GameArea& area,
+                 bool& background, Input& input, UiRenderer& ui, bool live) {
+  SDL_Window* window = shown_window.window;
   SDL_Event event;
   bool open = true;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) open = false;
+    if (fullscreen_key(event)) {
+      shown_window.toggle_fullscreen(place);
+      continue;
+    }
     if (!live) {
       open = open && !(event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
       continue;
@@ -238,7 +347,10 @@ bool pump_events(World& world, SDL_Window* window, bool& background, Input& inpu
     const bool window_event = event.type == SDL_WINDOWEVENT;
     if (window_event && event.window.windowID != SDL_GetWindowID(window)) continue;
     ui.handle(event);
-    input.queue(event);
+    int points_width = 0, points_height = 0;
+    SDL_GetWindowSize(window, &points_width, &points_height);
+    input.queue(
+        in_area(event, area, Vec2(static_cast<float>(points_width), static_cast<float>(points_height))));
     if (!window_event) continue;
     std::optional<bool> away;
     switch (event.window.event) {
@@ -295,7 +407,15 @@ struct DesktopOpener {
 void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>& stop) {
   if (run.screenshot && !run.frames) throw std::invalid_argument("a screenshot needs a frame count");
   Video video;
-  Window window(run.width, run.height);
+  WindowPlace place = opening_place(run);
+  Window window(place);
+  {
+    WindowPlace opened;
+    window.windowed_place(opened);
+    log::info("window: opens at " + std::to_string(opened.x) + "," + std::to_string(opened.y) + ", " +
+              std::to_string(opened.width) + "x" + std::to_string(opened.height) +
+              (window.fullscreen() ? ", fullscreen" : ""));
+  }
   DesktopOpener opener(world);
   PassStamp before_scene(world, Slot::Scene);
   SceneRenderer renderer(world);
@@ -316,9 +436,13 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   while (!stop.load() && (!run.frames || frame < *run.frames)) {
     int points_width = 0, points_height = 0;
     SDL_GetWindowSize(window.window, &points_width, &points_height);
-    input.set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
+    int pixels_width = 0, pixels_height = 0;
+    window.drawable_size(pixels_width, pixels_height);
+    const GameArea area = game_area(points_width, points_height, pixels_width, pixels_height);
+    input.set_window(area.size);
+    ui.set_area(area.offset, area.size);
     push_taps(run.taps, frame + 1);
-    if (!pump_events(world, window.window, background, input, ui, !run.next_frame)) break;
+    if (!pump_events(world, window, place, area, background, input, ui, !run.next_frame)) break;
     const bool real_time = !run.frames && !run.next_frame;
     if (background && real_time) {
       // In the background real-time play stands still until the window comes back, and takes up again
@@ -334,8 +458,10 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
     renderer.set_drawing(shown);
     ui.set_drawing(shown);
     if (shown) {
-      renderer.set_viewport(width, height);
-      world.service<Screen>().set_size(width, height);
+      // The game sees a phone's screen of the 9:16 part's pixels; what is beside it is bars.
+      const GameArea drawn = game_area(points_width, points_height, width, height);
+      renderer.set_viewport(drawn.width, drawn.height, drawn.x, drawn.y);
+      world.service<Screen>().set_size(drawn.width, drawn.height);
     }
 
     const auto now = Steady::now();
@@ -384,6 +510,9 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   }
   world.app_pause(true);
   world.app_quit();
+  place.fullscreen = window.fullscreen();
+  if (!place.fullscreen) window.windowed_place(place);
+  if (run.on_leave) run.on_leave(place);
   if (!screenshot_error.empty()) throw std::runtime_error(screenshot_error);
   // Stopped before the frame it was asked for (the bot finished, a signal came): say so rather than
   // leave without the picture as if all went well.

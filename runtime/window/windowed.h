@@ -53,6 +53,16 @@ struct WindowTap {
   Vec2 point{0.0f};
 };
 
+/// Where a player's window stands on the desktop: its top left corner and size in screen points (the size
+/// before fullscreen, when it is), and whether it is fullscreen.
+struct WindowPlace {
+  int x = 0;
+  int y = 0;
+  int width = kPhoneWidth;
+  int height = kPhoneHeight;
+  bool fullscreen = false;
+};
+
 struct WindowedRun {
   /// The window's size in screen points (portrait by default); high-DPI screens get more pixels.
   int width = kPhoneWidth;
@@ -78,6 +88,11 @@ struct WindowedRun {
   /// desktop's window returns and leaves it to its caller; the browser's frame loop cannot return to its
   /// caller, so its last frame calls it and ends the program with that code.
   std::function<int()> finish;
+  /// Where the window opens instead of centred at `width` x `height`: where the player last left it. A
+  /// place on no display of this desktop is not taken.
+  std::optional<WindowPlace> place;
+  /// Told where the window was left, once, as the run ends.
+  std::function<void(const WindowPlace&)> on_leave;
 };
 
 /// True when SDL's video can start here (a display exists); otherwise false with the reason in `why`.
@@ -92,7 +107,8 @@ bool display_available(std::string& why);
 /// hidden, minimised or of no size draws nothing. Hiding or minimising it is the app going to the
 /// background: InputTap::focus(true), and focus(false) when it is shown again; real-time play stands
 /// still meanwhile (no frames), as a phone's app does, while counted runs and replays step on undrawn.
-/// The player's pause (InputTap::toggle_pause) is drawn over the field until a press resumes. Closing
+/// The player's pause (InputTap::toggle_pause) is drawn over the field until a press resumes. F11 and
+/// Alt+Enter switch fullscreen (the desktop's size) on and off. Closing
 /// the window, raising `stop` or reaching the frame count leaves with app_pause(true) then app_quit(), as
 /// run_headless does.
 /// Throws WindowError when no window or context can be made; std::runtime_error when the screenshot cannot be

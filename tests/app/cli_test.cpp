@@ -215,6 +215,34 @@ TEST(HeadlessGame, DefaultDataDirIsTheUsersDataFolder) {
   }
 }
 
+// A data folder that cannot be made (a file stands where it would go) is named, with why and how to
+// choose another, before anything runs; the file is left as it was.
+TEST(HeadlessGame, SaysClearlyWhenTheDataFolderCannotBeMade) {
+  TempDir home;
+  {
+    std::ofstream(home.path() / "file") << "kept";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::string xdg_data_home;
+    std::string folder;
+  };
+  const std::vector<Case> cases{
+      {{"--headless", "--frames", "1"}, home.arg("file"), home.arg("file") + "/fieldhop"},
+      {{"--headless", "--frames", "1", "--data-dir", home.arg("file/profile")}, "", home.arg("file/profile")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("XDG_DATA_HOME=" + c.xdg_data_home);
+    const auto run = run_fieldhop(c.args, {{"HOME", home.arg()}, {"XDG_DATA_HOME", c.xdg_data_home}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr("fieldhop: cannot make the data folder " + c.folder + ": Not a directory; "
+                                   "choose another with --data-dir DIR (or XDG_DATA_HOME)\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("preference store"))) << "said once, of the folder";
+  }
+  std::ifstream kept(home.path() / "file");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
 // --- The profile ------------------------------------------------------------------------------------
 
 TEST(PrefsListing, ListsEveryEntryInKeyOrderTheSameOnEveryRun) {
