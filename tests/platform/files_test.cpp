@@ -4,7 +4,6 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/platform/prefs_files.h"
+#include "tests/temp_folder.h"
 
 namespace fh {
 namespace {
@@ -23,15 +23,7 @@ namespace fs = std::filesystem;
 using test::read_bytes;
 using test::write_bytes;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fieldhop-files-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temp folder at " + pattern);
-    path = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test::TempFolder;
 
 // What stands at the path before the write, and what the refusal says of it.
 struct Obstacle {
@@ -111,15 +103,15 @@ TEST(Files, ARegularFileOrNothingIsWrittenWhole) {
   for (const auto& [name, write] : writers()) {
     SCOPED_TRACE(name);
     TempFolder folder;
-    const fs::path absent = folder.path / "absent";
+    const fs::path absent = folder.path() / "absent";
     EXPECT_EQ(write(absent), "");
     EXPECT_EQ(read_bytes(absent), "new contents");
-    const fs::path old = folder.path / "old";
+    const fs::path old = folder.path() / "old";
     write_bytes(old, "an older and longer file than the new one");
     EXPECT_EQ(write(old), "");
     EXPECT_EQ(read_bytes(old), "new contents");
     // Nothing else is left in the folder: no temporary beside the file.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator{}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 2);
   }
 }
 
@@ -128,9 +120,9 @@ TEST(Files, AnythingButARegularFileIsRefusedAndLeftAsItWas) {
     for (const Obstacle& obstacle : obstacles()) {
       SCOPED_TRACE(std::string(name) + ", " + obstacle.label);
       TempFolder folder;
-      const fs::path elsewhere = folder.path / "elsewhere";
+      const fs::path elsewhere = folder.path() / "elsewhere";
       fs::create_directory(elsewhere);
-      const fs::path file = folder.path / "target";
+      const fs::path file = folder.path() / "target";
       if (!obstacle.make(file, elsewhere)) {
         std::printf("[ SKIPPED  ] %s: this machine cannot make one\n", obstacle.label);
         continue;
@@ -143,7 +135,7 @@ TEST(Files, AnythingButARegularFileIsRefusedAndLeftAsItWas) {
       EXPECT_NE(trouble.find(file.string()), std::string::npos) << trouble;
       EXPECT_NE(trouble.find(obstacle.words), std::string::npos) << trouble;
       EXPECT_EQ(what_is_at(file, elsewhere), before);
-      EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator{}), 2)
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 2)
           << "no temporary is left beside it";
     }
   }

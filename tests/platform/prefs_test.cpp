@@ -26,6 +26,7 @@
 #include "platform/bit_cast.h"
 #include "platform/log.h"
 #include "tests/platform/prefs_files.h"
+#include "tests/temp_folder.h"
 
 namespace fh {
 namespace {
@@ -35,27 +36,7 @@ using namespace std::string_literals;
 using Kind = PrefStore::Kind;
 using Value = PrefStore::Value;
 
-// A folder of its own for each test, gone again afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fieldhop-prefs-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temp folder at " + pattern);
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempFolder;
 
 using test::read_bytes;
 using test::snapshot;

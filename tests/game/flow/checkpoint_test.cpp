@@ -3,7 +3,6 @@
 // fresh store holds the values the game holds.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,31 +19,14 @@
 #include "platform/ui.h"
 #include "tests/game/support/game_world.h"
 #include "tests/game/support/shop_visit.h"
+#include "tests/temp_folder.h"
 
 namespace fh::game {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for the store's file, gone again afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fieldhop-checkpoint-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temp folder at " + pattern);
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempFolder;
 
 // What another program or a failing disk may leave where the store was: no SQLite header, no page.
 void spoil(const fs::path& file) {

@@ -3,7 +3,6 @@
 #include "game/flow/save_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,21 +12,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/temp_folder.h"
+
 namespace fh::game {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it at the end.
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fieldhop-save-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temp folder at " + pattern);
-    path = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test::TempFolder;
 
 World world_with_data(const fs::path& data_dir) {
   WorldConfig config;
@@ -57,8 +49,8 @@ TEST(SaveSystem, LeavesAnEmptySnapshotWhateverWasThere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder data;
-    World world = world_with_data(data.path);
-    const fs::path file = data.path / "CurrentLevelData";
+    World world = world_with_data(data.path());
+    const fs::path file = data.path() / "CurrentLevelData";
     c.before(file);
     log::Capture log;
     SaveSystem::SaveGameStates(some_progress());
@@ -80,7 +72,7 @@ TEST(SaveSystem, AFileThatCannotBeCreatedIsLoggedAndNothingChanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder temp;
-    const fs::path data_dir = temp.path / c.data_dir;
+    const fs::path data_dir = temp.path() / c.data_dir;
     const fs::path file = data_dir / "CurrentLevelData";
     if (c.folder_in_the_way) {
       fs::create_directory(file);
@@ -118,33 +110,33 @@ TEST(SaveSystem, ALinkOrFifoAtThePathIsLoggedAndKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder data, outside;
-    const fs::path file = data.path / "CurrentLevelData";
-    c.make(file, outside.path);
+    const fs::path file = data.path() / "CurrentLevelData";
+    c.make(file, outside.path());
     const fs::file_type type = fs::symlink_status(file).type();
-    World world = world_with_data(data.path);
+    World world = world_with_data(data.path());
     log::Capture log;
     SaveSystem::SaveGameStates(some_progress());
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, log::Level::Error);
     EXPECT_TRUE(log.contains(file.string())) << "names the path";
     EXPECT_EQ(fs::symlink_status(file).type(), type) << "still what it was";
-    if (fs::exists(outside.path / "notes.txt")) {
-      std::ifstream in(outside.path / "notes.txt");
+    if (fs::exists(outside.path() / "notes.txt")) {
+      std::ifstream in(outside.path() / "notes.txt");
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the player's notes");
     }
-    EXPECT_FALSE(fs::exists(outside.path / "new")) << "nothing is made where a link points";
+    EXPECT_FALSE(fs::exists(outside.path() / "new")) << "nothing is made where a link points";
   }
 }
 
 TEST(SaveSystem, AWorldWithoutADataFolderSavesNothing) {
   TempFolder cwd;
   const fs::path was = fs::current_path();
-  fs::current_path(cwd.path);
+  fs::current_path(cwd.path());
   World world;
   log::Capture log;
   SaveSystem::SaveGameStates(SavedData{});
   fs::current_path(was);
-  EXPECT_TRUE(fs::is_empty(cwd.path)) << "nothing lands in the working directory";
+  EXPECT_TRUE(fs::is_empty(cwd.path())) << "nothing lands in the working directory";
   EXPECT_TRUE(log.contains("no data folder"));
 }
 
