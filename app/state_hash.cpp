@@ -22,12 +22,13 @@ void object_state(Fnv& fnv, const Transform& t) {
   fnv.vec(Vec3(r.x, r.y, r.z));
   fnv.vec(t.local_scale());
   // By exact type, which is cheaper than a cast per kind and component; neither has subclasses.
-  for (const auto& component : o.components()) {
-    const std::type_info& type = typeid(*component);
+  for (const auto& owned : o.components()) {
+    const Component& component = *owned;
+    const std::type_info& type = typeid(component);
     if (type == typeid(Label))
-      fnv.text(static_cast<const Label&>(*component).text);
+      fnv.text(static_cast<const Label&>(component).text);
     else if (type == typeid(Image))
-      fnv.number(static_cast<const Image&>(*component).fill_amount());
+      fnv.number(static_cast<const Image&>(component).fill_amount());
   }
   fnv.word(static_cast<std::uint32_t>(t.child_count()));
   for (const Transform* child : t.children()) object_state(fnv, *child);
