@@ -409,5 +409,57 @@ TEST(DeckRide, AHarvesterGlidingIntoAStandWhenTheDeckSetsOffRidesInThatStand) {
   }
 }
 
+// NEXT FIELD pressed first, a few units short of a stand, and the stick then held for the stand through
+// the ride: the carried harvester does not drive, so it keeps its place beside the deck and no shop opens.
+TEST(DeckRide, AStandCannotBeDrivenIntoWhileTheDeckRides) {
+  for (const bool upgradeShop : {true, false}) {
+    SCOPED_TRACE(upgradeShop ? "the upgrade shop" : "the harvester shop");
+    auto world = no_ad_world();
+    ASSERT_TRUE(ads_started(*world));
+    Level& level = *LevelManager::Instance()->currentLevel;
+    LevelManager& levels = *LevelManager::Instance();
+    levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+    GameManager::Instance()->LevelCompleted(levels.collectionCount);
+    ASSERT_TRUE(step_until(
+        *world, [] { return UIManager::Instance()->winCanvas->active_self(); }, 240));
+
+    Shop& zone = upgradeShop ? test::upgrade_zone() : test::harvester_zone();
+    const Vec3 zoneAt = zone.transform().position();
+    const Vec3 short_of = zoneAt + Vec3(upgradeShop ? 7.0f : -7.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(test::drive_until(*world, Vec3(short_of.x, kGroundHeight, short_of.z), [&] {
+      const Vec3 to = short_of - harvester().position();
+      return std::hypot(to.x, to.z) < 1.0f;
+    }));
+    test::step_frames(*world, 10);
+    ASSERT_FALSE(zone.isInShop);
+    Button* nextField = test::control(*world, "AdsManager.showInstertitial");
+    ASSERT_TRUE(nextField);
+    ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
+    const UIManager& ui = *UIManager::Instance();
+    ASSERT_TRUE(step_until(
+        *world, [&] { return !ui.winCanvas->active_self(); }, 5))
+        << "NEXT FIELD with no ad advances";
+    const Vec3 besideDeck = harvester().position() - level.DECK->transform().position();
+
+    const Ref<Object> screen = upgradeShop ? ui.upgradeShopUI : ui.harvesterShopUI;
+    bool entered = false;
+    float farthestOff = 0.0f;
+    for (int frame = 0; frame < 240 && level.DECK->get<BoxCollider>()->enabled(); ++frame) {
+      const Vec3 to = zone.transform().position() - harvester().position();
+      stick().set_axis_input(glm::normalize(Vec2(to.x, to.z)));
+      world->step(kFrame);
+      entered = entered || zone.isInShop || screen->active_self();
+      if (HarvesterManager::Instance()->harvesterController->carried)
+        farthestOff =
+            std::max(farthestOff,
+                     glm::distance(harvester().position() - level.DECK->transform().position(), besideDeck));
+    }
+    stick().set_axis_input(Vec2(0.0f));
+    ASSERT_FALSE(level.DECK->get<BoxCollider>()->enabled()) << "the ride is over";
+    EXPECT_FALSE(entered) << "no shop entered during the ride";
+    EXPECT_LT(farthestOff, 0.05f) << "kept its place beside the deck while carried";
+  }
+}
+
 }  // namespace
 }  // namespace fh::game
