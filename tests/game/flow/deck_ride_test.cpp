@@ -461,5 +461,69 @@ TEST(DeckRide, AStandCannotBeDrivenIntoWhileTheDeckRides) {
   }
 }
 
+// BACK pressed in a shop just before the win screen comes up, and NEXT FIELD pressed at once, while the
+// harvester is still driving out of the stand: it comes out on the deck that rides, the camera with it.
+TEST(DeckRide, AHarvesterDrivingOutOfAStandWhenTheDeckSetsOffComesOutOnTheRidingDeck) {
+  for (const bool upgradeShop : {true, false}) {
+    SCOPED_TRACE(upgradeShop ? "the upgrade shop" : "the harvester shop");
+    auto world = no_ad_world();
+    ASSERT_TRUE(ads_started(*world));
+    Level& level = *LevelManager::Instance()->currentLevel;
+    ASSERT_TRUE(test::enter_shop(*world, upgradeShop ? test::upgrade_zone() : test::harvester_zone()));
+    LevelManager& levels = *LevelManager::Instance();
+    levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+    GameManager::Instance()->LevelCompleted(levels.collectionCount);
+    // The win screen comes 2 s after the completion: BACK a few frames before.
+    test::step_frames(*world, 112);
+    const UIManager& ui = *UIManager::Instance();
+    ASSERT_FALSE(ui.winCanvas->active_self());
+    Button* back = test::control(*world, upgradeShop ? "UpgradeShop.OnClickBackUpgradeShop"
+                                                     : "HarvesterShop.OnClickBackHarvesterShop");
+    ASSERT_TRUE(back);
+    Transform& camera = GameplayCamera::Instance()->transform();
+    Vec3 cameraWas = camera.position();
+    float longestStep = 0.0f;
+    const auto watch = [&] {
+      longestStep = std::max(longestStep, glm::distance(camera.position(), cameraWas));
+      cameraWas = camera.position();
+    };
+    ASSERT_TRUE(test::press_in_frame(*world, {back}));
+    watch();
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return ui.winCanvas->active_self();
+        },
+        30));
+    ASSERT_TRUE(HarvesterManager::Instance()->harvesterController->isCoroutineRunning) << "still driving out";
+    const float deckX = level.DECK->transform().position().x;
+    Button* nextField = test::control(*world, "AdsManager.showInstertitial");
+    ASSERT_TRUE(nextField);
+    ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
+    watch();
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return !level.DECK->get<BoxCollider>()->enabled();
+        },
+        240));
+    world->step(kFrame);
+    watch();
+    const Vec3 deckEnd = level.DECK->transform().position();
+    ASSERT_FLOAT_EQ(deckEnd.x, deckX + 100.0f);
+    const Vec3 landed = harvester().position();
+    const Vec3 exit = upgradeShop ? UpgradeShop::Instance()->upgradeShopOut->local_position()
+                                  : HarvesterShop::Instance()->harvesterShopOut->local_position();
+    EXPECT_NEAR(landed.x, exit.x, 0.01f) << "out of the stand on the deck that arrived";
+    EXPECT_NEAR(landed.z, exit.z, 0.01f);
+    GameplayCamera& view = *GameplayCamera::Instance();
+    EXPECT_TRUE(view.follow);
+    EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
+    EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+  }
+}
+
 }  // namespace
 }  // namespace fh::game
