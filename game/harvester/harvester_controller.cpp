@@ -1,5 +1,6 @@
 #include "game/harvester/harvester_controller.h"
 
+#include "game/flow/level_manager.h"
 #include "game/flow/references.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/harvester/steering.h"
@@ -91,11 +92,18 @@ Routine HarvesterController::MoveHarvesterRoutine(Ref<Transform> target, bool lo
     co_await next_frame();
     if (!self || !harvester) co_return;
   }
-  const Vec3 startPosition = harvester->position();
+  // The deck may also set off while the move runs (NEXT FIELD pressed as the harvester glides into a
+  // stand): the move then goes on in the deck's frame, its start and the stand carried as far as the
+  // deck has ridden, whose anchors catch up only once it has arrived.
+  const auto ridden = [] {
+    const LevelManager* levels = LevelManager::Instance();
+    return levels ? levels->DeckRide() : Vec3(0.0f);
+  };
+  const Vec3 startPosition = harvester->position() - ridden();
   const Quat startRotation = harvester->rotation();
   for (Over over(world().clock(), kStandSeconds); over.running();) {
     const float t = over.share();
-    harvester->set_position_and_rotation(lerp(startPosition, target->local_position(), t),
+    harvester->set_position_and_rotation(lerp(startPosition, target->local_position(), t) + ridden(),
                                          nlerp(startRotation, target->rotation(), t));
     over.advance();
     co_await next_frame();
@@ -103,7 +111,7 @@ Routine HarvesterController::MoveHarvesterRoutine(Ref<Transform> target, bool lo
     if (!self || !harvester) co_return;
   }
 
-  harvester->set_position_and_rotation(target->local_position(), target->rotation());
+  harvester->set_position_and_rotation(target->local_position() + ridden(), target->rotation());
   isCoroutineRunning = false;
   if (HarvesterManager* now = HarvesterManager::Instance()) now->ActivateColliders(true);
 

@@ -38,7 +38,8 @@ class HarvesterController : public Behaviour {
   /// Carries the current harvester to `target` in 0.6 s: the target's local position taken as a world
   /// position, its world rotation. `lockMovement` keeps the joystick away afterwards; otherwise the
   /// player gets it back and the camera follows again. While the harvester is carried the move waits
-  /// until it is set down. Start it on the caller's behaviour.
+  /// until it is set down; should the deck set off during the move, the move rides with it, the target
+  /// carried as far as the deck has gone. Start it on the caller's behaviour.
   Routine MoveHarvesterRoutine(Ref<Transform> target, bool lockMovement);
 
  protected:

@@ -25,7 +25,8 @@ class GameplayCamera : public Behaviour, public SingleInstance<GameplayCamera> {
   float speed = 1000.0f;
   float smoothTime = 0.1f;
 
-  /// The 0.6 s move to `target`'s local pose, taken as a world pose; start it on this behaviour.
+  /// The 0.6 s move to `target`'s local pose, taken as a world pose, carried as far as the deck has ridden
+  /// should it set off meanwhile; start it on this behaviour.
   Routine MoveCameraRoutine(Ref<Transform> target);
   void MoveCamera(Ref<Transform> target) { start_routine(MoveCameraRoutine(target)); }
   void SetTargetBack() { follow = true; }

@@ -272,5 +272,258 @@ TEST(DeckRide, AShopLeftWhileTheDeckRidesLetsTheHarvesterOutOnTheNextDeck) {
   }
 }
 
+// NEXT FIELD pressed while the harvester is still gliding into a stand it has just driven into, a frame
+// or most of the move after the entry; BACK then pressed while the deck rides or once it has arrived.
+struct EntryRide {
+  const char* name;
+  bool upgradeShop;
+  int framesIntoMove;
+  bool backWhileRiding;
+};
+
+const EntryRide kEntryRides[] = {
+    {"the upgrade shop, pressed a frame into the move, left riding", true, 1, true},
+    {"the upgrade shop, pressed near the move's end, left arrived", true, 30, false},
+    {"the harvester shop, pressed a frame into the move, left arrived", false, 1, false},
+    {"the harvester shop, pressed near the move's end, left riding", false, 30, true},
+};
+
+TEST(DeckRide, AHarvesterGlidingIntoAStandWhenTheDeckSetsOffRidesInThatStand) {
+  for (const EntryRide& ride : kEntryRides) {
+    SCOPED_TRACE(ride.name);
+    auto world = no_ad_world();
+    ASSERT_TRUE(ads_started(*world));
+    Level& level = *LevelManager::Instance()->currentLevel;
+    LevelManager& levels = *LevelManager::Instance();
+    levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+    GameManager::Instance()->LevelCompleted(levels.collectionCount);
+    ASSERT_TRUE(step_until(
+        *world, [] { return UIManager::Instance()->winCanvas->active_self(); }, 240));
+
+    // Into the zone with the win screen up, and NEXT FIELD while the harvester glides into the stand.
+    Shop& zone = ride.upgradeShop ? test::upgrade_zone() : test::harvester_zone();
+    ASSERT_TRUE(test::drive_until(*world, zone.transform().position(), [&] { return zone.isInShop; }));
+    test::step_frames(*world, ride.framesIntoMove);
+    const UIManager& ui = *UIManager::Instance();
+    const Ref<Object> screen = ride.upgradeShop ? ui.upgradeShopUI : ui.harvesterShopUI;
+    ASSERT_FALSE(screen->active_self()) << "still on the way into the stand";
+    ASSERT_TRUE(HarvesterManager::Instance()->harvesterController->isCoroutineRunning);
+    const Vec3 deckAt = level.DECK->transform().position();
+    const Ref<Transform> stand = ride.upgradeShop ? UpgradeShop::Instance()->upgradeShopIn
+                                                  : HarvesterShop::Instance()->harvesterShopIn;
+    const Vec3 standAt = stand->local_position();
+    Button* nextField = test::control(*world, "AdsManager.showInstertitial");
+    ASSERT_TRUE(nextField);
+    Transform& camera = GameplayCamera::Instance()->transform();
+    Vec3 cameraWas = camera.position();
+    float longestStep = 0.0f;
+    const auto watch = [&] {
+      longestStep = std::max(longestStep, glm::distance(camera.position(), cameraWas));
+      cameraWas = camera.position();
+    };
+    ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
+    watch();
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return !ui.winCanvas->active_self();
+        },
+        5))
+        << "NEXT FIELD with no ad advances";
+
+    // The move ends in the stand as the deck has carried it so far, and rides on in it.
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return !HarvesterManager::Instance()->harvesterController->isCoroutineRunning;
+        },
+        60));
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return screen->active_self();
+        },
+        30))
+        << "the shop's screen opens";
+    world->step(kFrame);
+    watch();
+    const Vec3 riddenSoFar = level.DECK->transform().position() - deckAt;
+    ASSERT_GT(riddenSoFar.x, 1.0f) << "riding";
+    ASSERT_LT(riddenSoFar.x, 90.0f);
+    EXPECT_NEAR(glm::distance(harvester().position(), standAt + riddenSoFar), 0.0f, 0.01f)
+        << "in the stand the deck carries";
+
+    Button* back = test::control(*world, ride.upgradeShop ? "UpgradeShop.OnClickBackUpgradeShop"
+                                                          : "HarvesterShop.OnClickBackHarvesterShop");
+    ASSERT_TRUE(back);
+    if (ride.backWhileRiding) {
+      ASSERT_TRUE(test::press_in_frame(*world, {back}));
+      watch();
+    }
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return !level.DECK->get<BoxCollider>()->enabled();
+        },
+        240));
+    const Vec3 deckEnd = level.DECK->transform().position();
+    ASSERT_FLOAT_EQ(deckEnd.x, deckAt.x + 100.0f);
+    if (!ride.backWhileRiding) {
+      world->step(kFrame);
+      watch();
+      EXPECT_NEAR(glm::distance(harvester().position(), stand->local_position()), 0.0f, 0.01f)
+          << "in the stand on the deck that arrived";
+      EXPECT_NEAR(stand->local_position().x, standAt.x + 100.0f, 0.01f);
+      ASSERT_TRUE(test::press_in_frame(*world, {back}));
+      watch();
+    }
+    for (int frame = 0; frame < 60 && !GameplayCamera::Instance()->follow; ++frame) {
+      world->step(kFrame);
+      watch();
+    }
+    test::wait_for_control(*world);
+    world->step(kFrame);
+    watch();
+
+    const Vec3 landed = harvester().position();
+    const Vec3 exit = ride.upgradeShop ? UpgradeShop::Instance()->upgradeShopOut->local_position()
+                                       : HarvesterShop::Instance()->harvesterShopOut->local_position();
+    EXPECT_NEAR(landed.x, exit.x, 0.01f) << "out of the stand on the deck that arrived";
+    EXPECT_NEAR(landed.z, exit.z, 0.01f);
+    EXPECT_NEAR(landed.y, kGroundHeight, 0.01f);
+    EXPECT_GE(landed.x, deckEnd.x - kGroundHalfWidth);
+    EXPECT_LE(landed.x, deckEnd.x + kGroundHalfWidth) << "not left behind over the water";
+    GameplayCamera& view = *GameplayCamera::Instance();
+    EXPECT_TRUE(view.follow) << "the camera follows the harvester again";
+    EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
+    EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+
+    test::drive_until(
+        *world, landed + Vec3(0.0f, 0.0f, 6.0f), [] { return false; }, 30);
+    const Vec3 drove = harvester().position() - landed;
+    EXPECT_GT(std::hypot(drove.x, drove.z), 1.0f) << "the stick drives after the ride";
+  }
+}
+
+// NEXT FIELD pressed first, a few units short of a stand, and the stick then held for the stand through
+// the ride: the carried harvester does not drive, so it keeps its place beside the deck and no shop opens.
+TEST(DeckRide, AStandCannotBeDrivenIntoWhileTheDeckRides) {
+  for (const bool upgradeShop : {true, false}) {
+    SCOPED_TRACE(upgradeShop ? "the upgrade shop" : "the harvester shop");
+    auto world = no_ad_world();
+    ASSERT_TRUE(ads_started(*world));
+    Level& level = *LevelManager::Instance()->currentLevel;
+    LevelManager& levels = *LevelManager::Instance();
+    levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+    GameManager::Instance()->LevelCompleted(levels.collectionCount);
+    ASSERT_TRUE(step_until(
+        *world, [] { return UIManager::Instance()->winCanvas->active_self(); }, 240));
+
+    Shop& zone = upgradeShop ? test::upgrade_zone() : test::harvester_zone();
+    const Vec3 zoneAt = zone.transform().position();
+    const Vec3 short_of = zoneAt + Vec3(upgradeShop ? 7.0f : -7.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(test::drive_until(*world, Vec3(short_of.x, kGroundHeight, short_of.z), [&] {
+      const Vec3 to = short_of - harvester().position();
+      return std::hypot(to.x, to.z) < 1.0f;
+    }));
+    test::step_frames(*world, 10);
+    ASSERT_FALSE(zone.isInShop);
+    Button* nextField = test::control(*world, "AdsManager.showInstertitial");
+    ASSERT_TRUE(nextField);
+    ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
+    const UIManager& ui = *UIManager::Instance();
+    ASSERT_TRUE(step_until(
+        *world, [&] { return !ui.winCanvas->active_self(); }, 5))
+        << "NEXT FIELD with no ad advances";
+    const Vec3 besideDeck = harvester().position() - level.DECK->transform().position();
+
+    const Ref<Object> screen = upgradeShop ? ui.upgradeShopUI : ui.harvesterShopUI;
+    bool entered = false;
+    float farthestOff = 0.0f;
+    for (int frame = 0; frame < 240 && level.DECK->get<BoxCollider>()->enabled(); ++frame) {
+      const Vec3 to = zone.transform().position() - harvester().position();
+      stick().set_axis_input(glm::normalize(Vec2(to.x, to.z)));
+      world->step(kFrame);
+      entered = entered || zone.isInShop || screen->active_self();
+      if (HarvesterManager::Instance()->harvesterController->carried)
+        farthestOff =
+            std::max(farthestOff,
+                     glm::distance(harvester().position() - level.DECK->transform().position(), besideDeck));
+    }
+    stick().set_axis_input(Vec2(0.0f));
+    ASSERT_FALSE(level.DECK->get<BoxCollider>()->enabled()) << "the ride is over";
+    EXPECT_FALSE(entered) << "no shop entered during the ride";
+    EXPECT_LT(farthestOff, 0.05f) << "kept its place beside the deck while carried";
+  }
+}
+
+// BACK pressed in a shop just before the win screen comes up, and NEXT FIELD pressed at once, while the
+// harvester is still driving out of the stand: it comes out on the deck that rides, the camera with it.
+TEST(DeckRide, AHarvesterDrivingOutOfAStandWhenTheDeckSetsOffComesOutOnTheRidingDeck) {
+  for (const bool upgradeShop : {true, false}) {
+    SCOPED_TRACE(upgradeShop ? "the upgrade shop" : "the harvester shop");
+    auto world = no_ad_world();
+    ASSERT_TRUE(ads_started(*world));
+    Level& level = *LevelManager::Instance()->currentLevel;
+    ASSERT_TRUE(test::enter_shop(*world, upgradeShop ? test::upgrade_zone() : test::harvester_zone()));
+    LevelManager& levels = *LevelManager::Instance();
+    levels.collectionCount = static_cast<float>(levels.farmCount[0]);
+    GameManager::Instance()->LevelCompleted(levels.collectionCount);
+    // The win screen comes 2 s after the completion: BACK a few frames before.
+    test::step_frames(*world, 112);
+    const UIManager& ui = *UIManager::Instance();
+    ASSERT_FALSE(ui.winCanvas->active_self());
+    Button* back = test::control(*world, upgradeShop ? "UpgradeShop.OnClickBackUpgradeShop"
+                                                     : "HarvesterShop.OnClickBackHarvesterShop");
+    ASSERT_TRUE(back);
+    Transform& camera = GameplayCamera::Instance()->transform();
+    Vec3 cameraWas = camera.position();
+    float longestStep = 0.0f;
+    const auto watch = [&] {
+      longestStep = std::max(longestStep, glm::distance(camera.position(), cameraWas));
+      cameraWas = camera.position();
+    };
+    ASSERT_TRUE(test::press_in_frame(*world, {back}));
+    watch();
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return ui.winCanvas->active_self();
+        },
+        30));
+    ASSERT_TRUE(HarvesterManager::Instance()->harvesterController->isCoroutineRunning) << "still driving out";
+    const float deckX = level.DECK->transform().position().x;
+    Button* nextField = test::control(*world, "AdsManager.showInstertitial");
+    ASSERT_TRUE(nextField);
+    ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
+    watch();
+    ASSERT_TRUE(step_until(
+        *world,
+        [&] {
+          watch();
+          return !level.DECK->get<BoxCollider>()->enabled();
+        },
+        240));
+    world->step(kFrame);
+    watch();
+    const Vec3 deckEnd = level.DECK->transform().position();
+    ASSERT_FLOAT_EQ(deckEnd.x, deckX + 100.0f);
+    const Vec3 landed = harvester().position();
+    const Vec3 exit = upgradeShop ? UpgradeShop::Instance()->upgradeShopOut->local_position()
+                                  : HarvesterShop::Instance()->harvesterShopOut->local_position();
+    EXPECT_NEAR(landed.x, exit.x, 0.01f) << "out of the stand on the deck that arrived";
+    EXPECT_NEAR(landed.z, exit.z, 0.01f);
+    GameplayCamera& view = *GameplayCamera::Instance();
+    EXPECT_TRUE(view.follow);
+    EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
+    EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+  }
+}
+
 }  // namespace
 }  // namespace fh::game
