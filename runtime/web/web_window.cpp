@@ -27,6 +27,7 @@
 #include "runtime/window/gl.h"
 #include "runtime/window/scene_renderer.h"
 #include "runtime/window/ui_renderer.h"
+#include "runtime/window/window_taps.h"
 #include "runtime/window/windowed.h"
 
 namespace fh {
@@ -119,21 +120,6 @@ void fit_canvas() {
   int now_width = 0, now_height = 0;
   emscripten_get_canvas_element_size(kCanvas, &now_width, &now_height);
   if (now_width != width || now_height != height) emscripten_set_canvas_element_size(kCanvas, width, height);
-}
-
-// Puts the presses and releases of the taps due before frame `frame` into SDL's queue, as the mouse would.
-void push_taps(const std::vector<WindowTap>& taps, std::uint64_t frame) {
-  for (const WindowTap& tap : taps) {
-    if (tap.frame != frame && tap.frame + 1 != frame) continue;
-    SDL_Event event{};
-    event.type = tap.frame == frame ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = tap.frame == frame ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = static_cast<Sint32>(tap.point.x);
-    event.button.y = static_cast<Sint32>(tap.point.y);
-    SDL_PushEvent(&event);
-  }
 }
 
 // Whether a tap presses or lets go before frame `frame`: its events must be read in that frame's callback.

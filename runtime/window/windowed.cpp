@@ -20,6 +20,7 @@
 #include "runtime/window/gl.h"
 #include "runtime/window/scene_renderer.h"
 #include "runtime/window/ui_renderer.h"
+#include "runtime/window/window_taps.h"
 
 namespace fh {
 namespace {
@@ -301,21 +302,6 @@ std::string write_png(const std::filesystem::path& path, int width, int height) 
   log::info("screenshot " + path.string() + " (" + std::to_string(width) + "x" + std::to_string(height) +
             ")");
   return {};
-}
-
-// Puts the presses and releases of the taps due before frame `frame` into SDL's queue, as the mouse would.
-void push_taps(const std::vector<WindowTap>& taps, std::uint64_t frame) {
-  for (const WindowTap& tap : taps) {
-    if (tap.frame != frame && tap.frame + 1 != frame) continue;
-    SDL_Event event{};
-    event.type = tap.frame == frame ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = tap.frame == frame ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = static_cast<Sint32>(tap.point.x);
-    event.button.y = static_cast<Sint32>(tap.point.y);
-    SDL_PushEvent(&event);
-  }
 }
 
 // The name a frame's picture is saved under beside the last one's: <stem>-<frame><extension>.
