@@ -7,10 +7,10 @@
 namespace fh {
 namespace {
 
-// A window's frames miss their pace when they average this much over the period (under ~54 of 60 a
+// A window's frames miss their pace when they average this much over the period (under ~58 of 60 a
 // second), and keep it when within this much of it.
-constexpr double kSlow = 1.10;
-constexpr double kCalm = 1.05;
+constexpr double kSlow = 1.04;
+constexpr double kCalm = 1.02;
 // The longest frames of a window are left out of its mean: one hitch (a level loading) is not a pace.
 constexpr std::size_t kLeftOut = 3;
 // Calm windows before a step up is tried (a window is half a second at 60), doubled after a failed try.
