@@ -35,6 +35,10 @@ for (const type of ["touchstart", "touchmove", "touchend", "gesturestart", "dblc
 document.addEventListener("contextmenu", (event) => event.preventDefault());
 document.addEventListener("selectstart", (event) => event.preventDefault());
 
+// The game's data folder is /data/fieldhop (the backend mounts the browser's storage at /data and
+// points XDG_DATA_HOME there), so the journal is where the desktop's would be in its own data folder.
+const JOURNAL = "/data/fieldhop/analytics.jsonl";
+
 // The journal link sits in the letterbox where there is room for it.
 function placeJournal() {
   const box = canvas.getBoundingClientRect();
@@ -46,7 +50,7 @@ journal.addEventListener("click", (event) => {
   event.preventDefault();
   let bytes;
   try {
-    bytes = Module.FS.readFile("/data/analytics.jsonl");
+    bytes = Module.FS.readFile(JOURNAL);
   } catch (error) {
     console.error("fieldhop: no analytics journal yet");
     return;

@@ -30,12 +30,16 @@
 #include "runtime/window/window_taps.h"
 #include "runtime/window/windowed.h"
 
+#include "render_scale.h"
+
 namespace fh {
 namespace {
 
 using Steady = std::chrono::steady_clock;
 
 constexpr const char* kCanvas = "#canvas";
+// The coarsest the game is drawn while its frames miss their pace: half a pixel per CSS pixel.
+constexpr double kFewestPixelsPerPoint = 0.5;
 
 // The JavaScript below is not C++: the formatter would break its operators.
 // clang-format off
@@ -74,11 +78,13 @@ double seconds(Steady::duration d) {
 
 // One run in the page, kept until the program ends: the frame callback's whole state.
 struct PageRun {
-  PageRun(World& w, WindowedRun r, const std::atomic<bool>& s) : world(w), run(std::move(r)), stop(s) {}
+  PageRun(World& w, WindowedRun r, const std::atomic<bool>& s)
+      : world(w), run(std::move(r)), stop(s), scale(seconds(frame_period(w.clock())), kFewestPixelsPerPoint) {}
 
   World& world;
   WindowedRun run;
   const std::atomic<bool>& stop;
+  RenderScale scale;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   std::optional<SceneRenderer> renderer;
@@ -102,6 +108,7 @@ void set_hidden(bool hidden) {
   page_run->world.service<InputTap>().focus(hidden);
   // The frames stood still while hidden: the first one back steps from now, not across the gap.
   page_run->last = Steady::now();
+  page_run->scale.restart();
 }
 
 EM_BOOL visibility_changed(int, const EmscriptenVisibilityChangeEvent* event, void*) {
@@ -110,11 +117,13 @@ EM_BOOL visibility_changed(int, const EmscriptenVisibilityChangeEvent* event, vo
 }
 
 // The canvas's pixels follow its size on the page (which the page's style gives it) times the
-// device's pixel ratio, so the game is drawn sharp on any screen and after any turn or zoom.
-void fit_canvas() {
+// device's pixel ratio, so the game is drawn sharp on any screen and after any turn or zoom; while
+// real-time frames miss their pace, `scale` draws fewer of them. The CSS size is the page's alone, so
+// the layout (the window's points) and where a touch lands stay as they are.
+void fit_canvas(RenderScale& scale) {
   double css_width = 0.0, css_height = 0.0;
   if (emscripten_get_element_css_size(kCanvas, &css_width, &css_height) != EMSCRIPTEN_RESULT_SUCCESS) return;
-  const double ratio = emscripten_get_device_pixel_ratio();
+  const double ratio = scale.density(emscripten_get_device_pixel_ratio());
   const int width = std::max(1, static_cast<int>(std::lround(css_width * ratio)));
   const int height = std::max(1, static_cast<int>(std::lround(css_height * ratio)));
   int now_width = 0, now_height = 0;
@@ -191,9 +200,11 @@ void step_frame(PageRun& state) {
   if (!counted && state.frame > 0 &&
       seconds(now - state.last_step) < 0.75 * seconds(frame_period(state.world.clock())))
     return;
+  // Real-time frames alone set the drawing's density: a counted run draws one frame in many.
+  if (!counted && state.frame > 0) state.scale.frame(seconds(now - state.last_step));
   state.last_step = now;
 
-  fit_canvas();
+  fit_canvas(state.scale);
   int points_width = 0, points_height = 0;
   SDL_GetWindowSize(state.window, &points_width, &points_height);
   state.input->set_window(Vec2(static_cast<float>(points_width), static_cast<float>(points_height)));
@@ -247,6 +258,16 @@ void frame_callback(void* arg) {
 
 }  // namespace
 
+// SDL's browser video gives the window's size times the device's pixel ratio as the size drawn on, not
+// the canvas's own: with the density lowered, Dear ImGui would draw as if the canvas were full size, and
+// only its corner would show. The link sends every call here (runtime/CMakeLists.txt), to the canvas.
+extern "C" void __wrap_SDL_GL_GetDrawableSize(SDL_Window*, int* width, int* height) {
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size(kCanvas, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void fieldhop_page_hidden() {
   set_hidden(true);
 }
@@ -289,7 +310,7 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   if (!state->window) throw WindowError(std::string("no canvas: ") + SDL_GetError());
   state->context = SDL_GL_CreateContext(state->window);
   if (!state->context) throw WindowError(std::string("no WebGL 2 context: ") + SDL_GetError());
-  fit_canvas();
+  fit_canvas(state->scale);
   log::info(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
   world.service<Application>().set_opener([](const std::string& address) {

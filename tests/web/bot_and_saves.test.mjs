@@ -5,7 +5,7 @@
 // CI's two cores; the other tests here draw.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -31,7 +31,8 @@ function desktop() {
   try {
     const out = execFileSync(desktopBinary, [...flags, "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
     const prefs = execFileSync(desktopBinary, ["prefs", "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-    return { lines: out.split("\n"), prefs: prefs.trim().split("\n") };
+    const journal = readFileSync(path.join(data, "analytics.jsonl"), "utf8");
+    return { lines: out.split("\n"), prefs: prefs.trim().split("\n"), journal };
   } finally {
     rmSync(data, { recursive: true, force: true });
   }
@@ -46,7 +47,7 @@ test("the bot's three levels on seed 4 end as on the desktop", async (t) => {
   assert.deepEqual(summaryOf(out.lines), summaryOf(expected.lines));
   const desktopEnd = expected.lines.find((l) => l.startsWith("state hash at the end"));
   if (end !== desktopEnd) t.diagnostic(`state hashes differ: browser "${end}", desktop "${desktopEnd}"`);
-  played = expected.prefs;
+  played = expected;
   await out.until(/fieldhop exited with code 0/);
   await page.close();
 });
@@ -55,7 +56,34 @@ test("a reload keeps the completed levels", async () => {
   assert.ok(played, "needs the bot's run");
   const prefs = await prefsOf(browser.context, server.url);
   assert.ok(prefs.includes('"levelIndex" int 3'), prefs.join("\n"));
-  assert.deepEqual(prefs, played);
+  assert.deepEqual(prefs, played.prefs);
+});
+
+// What the bot's levels journalled, as events: the desktop's and the download's must agree.
+const levelEvents = (text) => text.split("\n").filter((l) => l.trim()).map((l) => JSON.parse(l))
+  .filter((e) => e.event === "level_start" || e.event === "level_complete")
+  .map((e) => `${e.service} ${e.event}`);
+
+test("the journal link downloads the bot's journal, which fieldhop report reads", async () => {
+  assert.ok(played, "needs the bot's run");
+  const page = await browser.context.newPage();
+  await page.goto(server.url + "?hide-fps");
+  await firstFrame(page);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.tap("#journal")]);
+  assert.equal(download.suggestedFilename(), "analytics.jsonl");
+  const data = mkdtempSync(path.join(tmpdir(), "fieldhop-journal-"));
+  try {
+    await download.saveAs(path.join(data, "analytics.jsonl"));
+    const text = readFileSync(path.join(data, "analytics.jsonl"), "utf8");
+    const bot = levelEvents(played.journal);
+    assert.ok(bot.length > 0, "the desktop's journal has the bot's levels");
+    assert.deepEqual(levelEvents(text).slice(0, bot.length), bot, text);
+    const report = execFileSync(desktopBinary, ["report", "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    assert.ok(report.trim().length > 0);
+  } finally {
+    rmSync(data, { recursive: true, force: true });
+    await page.close();
+  }
 });
 
 test("a browser killed while it plays keeps the completed level", async () => {

@@ -1,9 +1,9 @@
 // A phone's finger plays the game, through the browser's own touch events: a drag on the field steers
 // the harvester, a tap presses the control under it. A page the phone hides is the app paused: the profile is saved, and play goes on once it is
-// shown again.
+// shown again. Frames that miss their pace draw fewer pixels, and a tap still lands on its control.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { changedShare, consoleOf, drag, firstFrame, hide, launch, prefsOf, serve, show, tap } from "./harness.mjs";
+import { changedShare, consoleOf, drag, firstFrame, hide, launch, pagePoint, prefsOf, serve, show, tap } from "./harness.mjs";
 
 let server;
 let browser;
@@ -59,4 +59,50 @@ test("a tap presses a control, and a hidden page pauses and saves until it is sh
   await page.waitForFunction((n) => window.fieldhopFrames.starts.length > n + 30, frames);
   assert.ok(!out.lines.some((l) => l.startsWith("page error")), out.lines.join("\n"));
   await page.close();
+});
+
+// Every frame made slow by the page itself (a busy animation frame of 40 ms beside the game's): frames
+// miss their pace on any machine, so the game draws at its floor of half a pixel per CSS pixel. The
+// canvas keeps its place and size on the page, and a tap still presses the control under the finger.
+test("slow frames lower the drawn resolution, and a tap still presses its control", async () => {
+  const fresh = await launch();
+  try {
+    const page = await fresh.context.newPage();
+    await page.goto(server.url + "?seed=4&hide-fps");
+    await firstFrame(page);
+    const box = await page.locator("#canvas").boundingBox();
+    await page.evaluate(() => {
+      const slow = () => {
+        const end = performance.now() + 40;
+        while (performance.now() < end);
+        requestAnimationFrame(slow);
+      };
+      requestAnimationFrame(slow);
+    });
+    const floor = Math.round(box.width * 0.5);
+    await page.waitForFunction((w) => document.getElementById("canvas").width === w, floor, { timeout: 60000 });
+    assert.deepEqual(await page.locator("#canvas").boundingBox(), box);
+    const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+    assert.equal(canvas[1], Math.round(box.height * 0.5));
+    // Counted in the game's frames, as slow as they come: the panel has opened before its button is tapped.
+    const frames = async (n) => {
+      const now = await page.evaluate(() => window.fieldhopFrames.starts.length);
+      await page.waitForFunction((m) => window.fieldhopFrames.starts.length >= m, now + n);
+    };
+    // The SOUND switch, green when on and grey when off.
+    const [from, to] = [await pagePoint(page, 352, 336), await pagePoint(page, 410, 362)];
+    const sound = () => page.screenshot({ clip: { x: from.x, y: from.y, width: to.x - from.x, height: to.y - from.y } });
+    await tap(page, 501, 95); // the settings control
+    await frames(40);
+    const on = await sound();
+    await tap(page, 381, 349); // SOUND: on to off
+    await frames(20);
+    const off = await sound();
+    const changed = await changedShare(page, on, off);
+    assert.ok(changed > 0.5, `the SOUND switch changed by only ${changed}`);
+    await page.close();
+  } finally {
+    await fresh.close().catch(() => {});
+    fresh.remove();
+  }
 });
