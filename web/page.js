@@ -93,6 +93,9 @@ function startGame() {
   document.body.appendChild(script);
 }
 
+// How long a start waits for a new version to take over before it plays the one it has.
+const HAND_OVER_WAIT_MS = 3000;
+
 // A new version found while playing waits; the next start hands over to it before the game loads,
 // so a game never runs on a mix of two versions.
 async function start() {
@@ -102,12 +105,20 @@ async function start() {
     const waiting = registration.waiting;
     if (waiting && navigator.serviceWorker.controller) {
       // Once it is in charge (as this page's controller, or as soon as it is active, whichever is
-      // seen first), the page starts again under it.
-      let again = false;
+      // seen first), the page starts again under it. A browser may put the hand-over off (the old
+      // version still busy); then this start plays the version it has, and the new one takes over at
+      // a later start, never reloading a game already under way.
+      let settled = false;
       const restart = () => {
-        if (!again) location.reload();
-        again = true;
+        if (!settled) location.reload();
+        settled = true;
       };
+      setTimeout(() => {
+        if (settled) return;
+        settled = true;
+        console.log("fieldhop: the new version takes over at a later start");
+        startGame();
+      }, HAND_OVER_WAIT_MS);
       navigator.serviceWorker.addEventListener("controllerchange", restart, { once: true });
       waiting.addEventListener("statechange", () => { if (waiting.state === "activated") restart(); });
       if (waiting.state === "activated") return restart();
