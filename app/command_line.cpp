@@ -302,8 +302,9 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
   }
   if (manual) {
     // The page describes the installed game, not the folder this binary happens to be built in.
-    asset_dir->description("Folder of the game's asset files. Default: the installed game's own, "
-                           "/usr/share/games/fieldhop");
+    asset_dir->description(
+        "Folder of the game's asset files. Default: the installed game's own, "
+        "/usr/share/games/fieldhop");
     std::cout << manual_page(cli, FIELDHOP_VERSION);
     return 0;
   }

@@ -18,8 +18,8 @@
 //   the last line            end <frames> <16 hex>: the run ended properly after <frames> frames, with
 //                            that state hash after leaving
 //
-// Numbers are written shortest-exact (platform/number_text.h), so they read back to the same bits. A file whose
-// last line is not its end record is a run cut short (a crash, a kill) and is refused as such.
+// Numbers are written shortest-exact (platform/number_text.h), so they read back to the same bits. A file
+// whose last line is not its end record is a run cut short (a crash, a kill) and is refused as such.
 
 #include <cstdint>
 #include <cstdio>

@@ -127,7 +127,7 @@ class PrefStore {
   std::unique_ptr<Db> db_;
   std::optional<std::filesystem::path> moved_aside_;
   bool read_only_ = false;
-  Group* group_ = nullptr;  // the group write_together is running, if any
+  Group* group_ = nullptr;                          // the group write_together is running, if any
   std::set<std::string, std::less<>> unread_;       // keys whose rows gave a read the fallback
   std::optional<std::filesystem::path> kept_copy_;  // the copy keep_unread made this session
 };

@@ -246,10 +246,10 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static Apply<T> parse(const AssetValue& j, ParseContext& ctx) {
     if (!j.is_whole()) ctx.fail("expected a whole number");
-    const bool fits =
-        j.is_unsigned() ? j.as_uint() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
-                        : j.as_int() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
-                              j.as_int() <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
+    const bool fits = j.is_unsigned()
+                          ? j.as_uint() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                          : j.as_int() >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                                j.as_int() <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
     if (!fits)
       ctx.fail("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
                std::to_string(std::numeric_limits<T>::max()));

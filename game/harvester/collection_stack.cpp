@@ -69,7 +69,8 @@ Routine CollectionStack::MoveToCollectionPoint() {
 
   GameManager::Instance()->isFull = false;
   // The bin's count reads 0 from now on: a "FULL" still up from the way here would contradict it.
-  if (Toast* toast = Toast::instance(); toast && toast->showing() && toast->message() == "FULL") toast->hide();
+  if (Toast* toast = Toast::instance(); toast && toast->showing() && toast->message() == "FULL")
+    toast->hide();
   levels.collectionCount += static_cast<float>(CollectedMaterials.size());
   isCoroutineRunning = true;
   events::Design(events::LevelSell(LevelNumber(levelIndex)));

@@ -118,8 +118,7 @@ Routine HarvesterCollider::SwaySlowly(Ref<Object> other, std::string_view itemTy
   Vec3 dir = hitPoint->position() - other->transform().position();
   // The height of the lean direction is the plant's yaw in degrees, not a height difference.
   dir.y = other->transform().euler_angles().y;
-  const Quat lean =
-      dot(dir, dir) > 1e-12f ? look_rotation(dir, kWorldUp) : other->transform().rotation();
+  const Quat lean = dot(dir, dir) > 1e-12f ? look_rotation(dir, kWorldUp) : other->transform().rotation();
   while (time < duration) {
     multiplier = std::lerp(0.0f, 1.0f, std::clamp(time / duration, 0.0f, 1.0f));
     other->transform().set_rotation(slerp(other->transform().rotation(), lean, multiplier * kLean));

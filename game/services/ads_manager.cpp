@@ -14,7 +14,6 @@ constexpr const char* kAdSdk = "admob";
 
 }  // namespace
 
-
 const Register<AdsManager> ads_manager_type("AdsManager", [](auto& f) {
   f.field("appId", &AdsManager::appId);
   f.field("instertitialAdID", &AdsManager::instertitialAdID);

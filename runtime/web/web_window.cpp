@@ -22,6 +22,7 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "render_scale.h"
 #include "runtime/headless.h"
 #include "runtime/input.h"
 #include "runtime/window/gl.h"
@@ -29,8 +30,6 @@
 #include "runtime/window/ui_renderer.h"
 #include "runtime/window/window_taps.h"
 #include "runtime/window/windowed.h"
-
-#include "render_scale.h"
 
 namespace fh {
 namespace {
@@ -79,7 +78,10 @@ double seconds(Steady::duration d) {
 // One run in the page, kept until the program ends: the frame callback's whole state.
 struct PageRun {
   PageRun(World& w, WindowedRun r, const std::atomic<bool>& s)
-      : world(w), run(std::move(r)), stop(s), scale(seconds(frame_period(w.clock())), kFewestPixelsPerPoint) {}
+      : world(w),
+        run(std::move(r)),
+        stop(s),
+        scale(seconds(frame_period(w.clock())), kFewestPixelsPerPoint) {}
 
   World& world;
   WindowedRun run;

@@ -52,9 +52,9 @@ TEST(CommandLine, HelpDescribesEveryFlag) {
   };
   const auto help = run_fieldhop({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* flag : {"--headless", "--frames", "--data-dir", "--seed", "--assets", "--package-id",
-                           "--privacy-policy", "--hide-fps", "--screenshot-at", "--tap", "--record",
-                           "--replay", "--hash-every", "prefs"})
+  for (const char* flag :
+       {"--headless", "--frames", "--data-dir", "--seed", "--assets", "--package-id", "--privacy-policy",
+        "--hide-fps", "--screenshot-at", "--tap", "--record", "--replay", "--hash-every", "prefs"})
     EXPECT_TRUE(describes(help.out, flag)) << flag << " in:\n" << help.out;
 
   const auto prefs_help = run_fieldhop({"prefs", "--help"});
@@ -219,9 +219,7 @@ TEST(HeadlessGame, DefaultDataDirIsTheUsersDataFolder) {
 // choose another, before anything runs; the file is left as it was.
 TEST(HeadlessGame, SaysClearlyWhenTheDataFolderCannotBeMade) {
   TempDir home;
-  {
-    std::ofstream(home.path() / "file") << "kept";
-  }
+  { std::ofstream(home.path() / "file") << "kept"; }
   struct Case {
     std::vector<std::string> args;
     std::string xdg_data_home;
@@ -235,7 +233,8 @@ TEST(HeadlessGame, SaysClearlyWhenTheDataFolderCannotBeMade) {
     SCOPED_TRACE("XDG_DATA_HOME=" + c.xdg_data_home);
     const auto run = run_fieldhop(c.args, {{"HOME", home.arg()}, {"XDG_DATA_HOME", c.xdg_data_home}});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_THAT(run.err, HasSubstr("fieldhop: cannot make the data folder " + c.folder + ": Not a directory; "
+    EXPECT_THAT(run.err, HasSubstr("fieldhop: cannot make the data folder " + c.folder +
+                                   ": Not a directory; "
                                    "choose another with --data-dir DIR (or XDG_DATA_HOME)\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("preference store"))) << "said once, of the folder";
   }

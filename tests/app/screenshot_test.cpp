@@ -123,7 +123,8 @@ TEST(Screenshot, ALinkAtThePathIsRefusedAndWhatItPointsAtKept) {
   const auto shot = dir.path() / "shot.png";
   std::filesystem::create_symlink(precious, shot);
   const auto log = dir.path() / "log.txt";
-  EXPECT_NE(shoot("--screenshot '" + shot.string() + "' --frames 3 --data-dir '" + dir.arg("a") + "'", log), 0);
+  EXPECT_NE(shoot("--screenshot '" + shot.string() + "' --frames 3 --data-dir '" + dir.arg("a") + "'", log),
+            0);
   EXPECT_NE(text_of(log).find(shot.string() + " is a symbolic link"), std::string::npos) << text_of(log);
   EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(shot)));
   EXPECT_EQ(text_of(precious), "keep me");

@@ -42,10 +42,28 @@ std::vector<float> sample_floats() {
   std::vector<float> values;
   for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 9973)
     values.push_back(bit_cast<float>(static_cast<std::uint32_t>(bits)));
-  for (float v : {0.1f, 0.5f, 1.0f, 100.0f, 270.5f, 539.99994f, 1e-4f, 1e-5f, 1e10f, 123456792.0f, 1e13f,
-                  1e14f, 1e16f, 16777216.0f, 16777218.0f, 0.333333343f, -0.70710677f,
-                  std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
-                  std::numeric_limits<float>::denorm_min(), -0.0f, 0.0f}) {
+  for (float v : {0.1f,
+                  0.5f,
+                  1.0f,
+                  100.0f,
+                  270.5f,
+                  539.99994f,
+                  1e-4f,
+                  1e-5f,
+                  1e10f,
+                  123456792.0f,
+                  1e13f,
+                  1e14f,
+                  1e16f,
+                  16777216.0f,
+                  16777218.0f,
+                  0.333333343f,
+                  -0.70710677f,
+                  std::numeric_limits<float>::max(),
+                  std::numeric_limits<float>::min(),
+                  std::numeric_limits<float>::denorm_min(),
+                  -0.0f,
+                  0.0f}) {
     values.push_back(v);
     values.push_back(std::nextafter(v, 0.0f));
     values.push_back(std::nextafter(v, std::numeric_limits<float>::infinity()));
@@ -86,10 +104,37 @@ TEST(NumberText, ReadsBackEveryWrittenFloatToItsBits) {
 
 TEST(NumberText, ReadsAsTheStandardLibraryReads) {
   // What stops a number, what is refused, and what lies beyond the type's range.
-  const char* const cases[] = {"1e50",  "-1e50", "1e-50",     "1e-45", "1e-46", "7.006e-46", "3.4028236e38",
-                               "3.4028235e38", "inf", "-Infinity", "nan", "+1", " 1", ".5", "5.", "0x1p3",
-                               "1e", "1e+", "-0", "0.000", "0e999", "12abc", "", "-", "e5", "1.5e-7",
-                               "1e400", "1e-400", "2.2250738585072014e-308", "4.9e-324", "2e-324"};
+  const char* const cases[] = {"1e50",
+                               "-1e50",
+                               "1e-50",
+                               "1e-45",
+                               "1e-46",
+                               "7.006e-46",
+                               "3.4028236e38",
+                               "3.4028235e38",
+                               "inf",
+                               "-Infinity",
+                               "nan",
+                               "+1",
+                               " 1",
+                               ".5",
+                               "5.",
+                               "0x1p3",
+                               "1e",
+                               "1e+",
+                               "-0",
+                               "0.000",
+                               "0e999",
+                               "12abc",
+                               "",
+                               "-",
+                               "e5",
+                               "1.5e-7",
+                               "1e400",
+                               "1e-400",
+                               "2.2250738585072014e-308",
+                               "4.9e-324",
+                               "2e-324"};
   for (const char* text : cases) {
     const char* last = text + std::strlen(text);
     float ours = -7.0f, theirs = -7.0f;

@@ -241,14 +241,17 @@ TEST(UiLayout, TheJoystickAtRestLeavesTheHudClear) {
       const std::string path = e.object->path();
       const Box on_window = canvas_to_window(e.box, window, e.scale);
       const bool whole_screen = on_window.size().x >= window.x - 1 && on_window.size().y >= window.y - 1;
-      if (path.find("/Joystick/Background") != std::string::npos) stick.push_back(&e);
-      else if (path.find("/HUD Canvas/") != std::string::npos && !whole_screen) hud.push_back(&e);
+      if (path.find("/Joystick/Background") != std::string::npos)
+        stick.push_back(&e);
+      else if (path.find("/HUD Canvas/") != std::string::npos && !whole_screen)
+        hud.push_back(&e);
     }
     ASSERT_EQ(stick.size(), 2u) << "the background and its handle, shown at rest";
     ASSERT_FALSE(hud.empty());
     for (const UiElement* s : stick)
       for (const UiElement* h : hud)
-        EXPECT_FALSE(overlap(canvas_to_window(s->box, window, s->scale), canvas_to_window(h->box, window, h->scale)))
+        EXPECT_FALSE(
+            overlap(canvas_to_window(s->box, window, s->scale), canvas_to_window(h->box, window, h->scale)))
             << s->object->path() << " covers " << h->object->path();
   }
 }
@@ -272,12 +275,14 @@ MarkerLayout marker_layout(World& world) {
     const std::string path = e.object->path();
     const Box box = canvas_to_window(e.box, window, e.scale);
     const bool whole_screen = box.size().x >= window.x - 1 && box.size().y >= window.y - 1;
-    if (path.find("/Upgrade Marker") != std::string::npos) out.up.push_back(box);
-    else if (path.find("/Harvester Marker") != std::string::npos) out.fresh.push_back(box);
+    if (path.find("/Upgrade Marker") != std::string::npos)
+      out.up.push_back(box);
+    else if (path.find("/Harvester Marker") != std::string::npos)
+      out.fresh.push_back(box);
     else if (!whole_screen && path.find("/Coin Flights/") == std::string::npos &&
              (path.find("/HUD Canvas/") != std::string::npos ||
-                               path.find("/HUD Controls Canvas/") != std::string::npos ||
-                               path.find("/Frame Rate Canvas/") != std::string::npos)) {
+              path.find("/HUD Controls Canvas/") != std::string::npos ||
+              path.find("/Frame Rate Canvas/") != std::string::npos)) {
       out.hud.push_back(box);
       out.hud_names.push_back(path);
     }

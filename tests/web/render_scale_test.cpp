@@ -1,10 +1,10 @@
 // The browser's drawing density follows the frames' pace: slow frames draw fewer pixels, down to a floor;
 // calm ones try more again, and a try that misses is taken back and tried later, so it does not flap.
+#include "render_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
-
-#include "render_scale.h"
 
 namespace fh {
 namespace {

@@ -107,8 +107,7 @@ TEST(Edges, DrivingStraightAtAnEdgeStopsTheHarvesterOnTheGround) {
 
       // Pressed against the edge it was driven at, not stopped short by anything else.
       float reach = -1e9f;
-      for (const Vec3& corner : outline(body))
-        reach = std::max(reach, glm::dot(corner, approach.outward));
+      for (const Vec3& corner : outline(body)) reach = std::max(reach, glm::dot(corner, approach.outward));
       EXPECT_GT(reach, approach.edge - 1.0f) << "it never reached the edge";
     }
   }

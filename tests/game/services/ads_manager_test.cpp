@@ -91,7 +91,8 @@ std::vector<std::string> ad_flow(World& world, std::size_t from = 0, std::uint64
       const bool ads = what.starts_with("iAd:") || what.starts_with("rAd:") || what.starts_with("AdMob:");
       if (!ads && !(levels && what.starts_with("Level:") && what.ends_with(":Started"))) continue;
     } else if (r.event == "ad") {
-      what = "ad:" + args_of(r).value("action", std::string()) + ":" + args_of(r).value("ad_type", std::string());
+      what = "ad:" + args_of(r).value("action", std::string()) + ":" +
+             args_of(r).value("ad_type", std::string());
     } else {
       continue;
     }
@@ -117,7 +118,8 @@ TEST(AdsManager, StartsTheNetworkOnItsFirstFrameAndRequestsTheFirstInterstitialO
   EXPECT_EQ(ad_flow(*world, 0, 0, false), expected) << "no rewarded ad is asked for at start-up";
   EXPECT_TRUE(manager().interstitial->is_loaded());
   EXPECT_FALSE(manager().rewardBasedVideo->is_loaded());
-  EXPECT_EQ(args_of(test::journal(*world, "game_analytics", "ad")[0])["placement"], manager().instertitialAdID);
+  EXPECT_EQ(args_of(test::journal(*world, "game_analytics", "ad")[0])["placement"],
+            manager().instertitialAdID);
 
   Ads& ads = world->service<Ads>();
   EXPECT_TRUE(ads.ios_app_pause_on_background());

@@ -211,7 +211,8 @@ TEST(HarvesterShop, TheModelOnShowStandsAloneWithTheLoadInItsBin) {
       {"an unowned Reaper", 0, {"HarvesterShop.OnClickHarvesterSelect(1)"}},
       {"an unowned Titan", 0, {"HarvesterShop.OnClickHarvesterSelect(2)"}},
       {"a bought Reaper", 300, {"HarvesterShop.OnClickBuy(1)"}},
-      {"the Titan after a bought Reaper", 300,
+      {"the Titan after a bought Reaper",
+       300,
        {"HarvesterShop.OnClickBuy(1)", "HarvesterShop.OnClickHarvesterSelect(2)"}},
   };
   for (const Case& c : cases) {
