@@ -7,6 +7,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -134,6 +135,21 @@ Finished FieldhopProcess::finish_within(std::chrono::seconds limit) {
 
 Finished run_fieldhop_within(std::chrono::seconds limit, const std::vector<std::string>& args) {
   return FieldhopProcess(args).finish_within(limit);
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string game_window() {
+  return output_of("timeout 60 xdotool search --sync --onlyvisible --name '^Fieldhop$' | head -n 1");
 }
 
 Finished run_fieldhop(const std::vector<std::string>& args,

@@ -56,6 +56,12 @@ Finished run_fieldhop(const std::vector<std::string>& args,
 /// Runs fieldhop with `args`, killing it should it still run after `limit` (see finish_within).
 Finished run_fieldhop_within(std::chrono::seconds limit, const std::vector<std::string>& args);
 
+/// What a shell command printed, its last line ends taken off.
+std::string output_of(const std::string& command);
+/// The game's window once it is shown, as xdotool names it (bounded, so a game that never shows one
+/// gives an empty name instead of holding the suite).
+std::string game_window();
+
 class TempDir {
  public:
   TempDir();

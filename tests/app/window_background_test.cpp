@@ -23,18 +23,6 @@ namespace {
 using test::FieldhopProcess;
 using test::TempDir;
 
-// What a shell command printed, its last line end taken off.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 std::string stored_prefs(const TempDir& dir) {
   return test::run_fieldhop({"prefs", "--data-dir", dir.arg()}).out;
 }
@@ -46,9 +34,7 @@ TEST(WindowBackgroundInXvfb, HiddenAndShownAgainTheGameSavesStandsStillAndPlaysO
   TempDir dir;
   FieldhopProcess game({"--data-dir", dir.arg(), "--seed", "3"});
   ASSERT_TRUE(game.wait_for_err("Ctrl-C stops"));
-  // (Bounded, so a game that never shows its window fails here instead of holding the suite.)
-  const std::string window =
-      output_of("timeout 60 xdotool search --sync --onlyvisible --name '^Fieldhop$' | head -n 1");
+  const std::string window = test::game_window();
   ASSERT_FALSE(window.empty());
   EXPECT_EQ(stored_prefs(dir).find("\"coins\""), std::string::npos)
       << "the profile was saved before the pause";

@@ -25,25 +25,11 @@ namespace fh {
 namespace {
 
 using test::FieldhopProcess;
+using test::game_window;
+using test::output_of;
 using test::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-// The game's window, once it is shown (bounded, so a game that never shows one fails the test).
-std::string game_window() {
-  return output_of("timeout 60 xdotool search --sync --onlyvisible --name '^Fieldhop$' | head -n 1");
-}
 
 // xdotool's X, Y, WIDTH and HEIGHT of `window`.
 std::map<std::string, int> geometry(const std::string& window) {
