@@ -47,6 +47,17 @@ constexpr float kFarEdge = 60.0f;
 // frame. Following a harvester that moves out of a stand is slower still.
 constexpr float kLongestCameraStep = 5.0f;
 
+// The camera's longest move in one frame, over the frames it is watched.
+struct CameraSteps {
+  const Transform& camera;
+  Vec3 was = camera.position();
+  float longest = 0.0f;
+  void watch() {
+    longest = std::max(longest, glm::distance(camera.position(), was));
+    was = camera.position();
+  }
+};
+
 // The game scene with an ad network that fills nothing: NEXT FIELD advances with no ad.
 std::unique_ptr<World> no_ad_world() {
   auto world = test::game_world();
@@ -216,28 +227,23 @@ TEST(DeckRide, AShopLeftWhileTheDeckRidesLetsTheHarvesterOutOnTheNextDeck) {
                                                           : "HarvesterShop.OnClickBackHarvesterShop");
     ASSERT_TRUE(back);
     Transform& camera = GameplayCamera::Instance()->transform();
-    Vec3 cameraWas = camera.position();
-    float longestStep = 0.0f;
-    const auto watch = [&] {
-      longestStep = std::max(longestStep, glm::distance(camera.position(), cameraWas));
-      cameraWas = camera.position();
-    };
+    CameraSteps steps{camera};
     ASSERT_TRUE(test::press_in_frame(*world, {back}));
-    watch();
+    steps.watch();
     ASSERT_TRUE(step_until(
         *world,
         [&] {
-          watch();
+          steps.watch();
           return !level.DECK->get<BoxCollider>()->enabled();
         },
         240));
     for (int frame = 0; frame < 60 && !GameplayCamera::Instance()->follow; ++frame) {
       world->step(kFrame);
-      watch();
+      steps.watch();
     }
     test::wait_for_control(*world);
     world->step(kFrame);
-    watch();
+    steps.watch();
     const Vec3 deckEnd = level.DECK->transform().position();
     ASSERT_FLOAT_EQ(deckEnd.x, deckX + 100.0f);
 
@@ -261,7 +267,7 @@ TEST(DeckRide, AShopLeftWhileTheDeckRidesLetsTheHarvesterOutOnTheNextDeck) {
     GameplayCamera& view = *GameplayCamera::Instance();
     EXPECT_TRUE(view.follow) << "the camera follows the harvester again";
     EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
-    EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+    EXPECT_LT(steps.longest, kLongestCameraStep) << "the camera leapt";
     EXPECT_FALSE((ride.upgradeShop ? test::upgrade_zone() : test::harvester_zone()).isInShop)
         << "driving out re-arms the zone";
 
@@ -315,18 +321,13 @@ TEST(DeckRide, AHarvesterGlidingIntoAStandWhenTheDeckSetsOffRidesInThatStand) {
     Button* nextField = test::control(*world, "AdsManager.showInstertitial");
     ASSERT_TRUE(nextField);
     Transform& camera = GameplayCamera::Instance()->transform();
-    Vec3 cameraWas = camera.position();
-    float longestStep = 0.0f;
-    const auto watch = [&] {
-      longestStep = std::max(longestStep, glm::distance(camera.position(), cameraWas));
-      cameraWas = camera.position();
-    };
+    CameraSteps steps{camera};
     ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
-    watch();
+    steps.watch();
     ASSERT_TRUE(step_until(
         *world,
         [&] {
-          watch();
+          steps.watch();
           return !ui.winCanvas->active_self();
         },
         5))
@@ -336,20 +337,20 @@ TEST(DeckRide, AHarvesterGlidingIntoAStandWhenTheDeckSetsOffRidesInThatStand) {
     ASSERT_TRUE(step_until(
         *world,
         [&] {
-          watch();
+          steps.watch();
           return !HarvesterManager::Instance()->harvesterController->isCoroutineRunning;
         },
         60));
     ASSERT_TRUE(step_until(
         *world,
         [&] {
-          watch();
+          steps.watch();
           return screen->active_self();
         },
         30))
         << "the shop's screen opens";
     world->step(kFrame);
-    watch();
+    steps.watch();
     const Vec3 riddenSoFar = level.DECK->transform().position() - deckAt;
     ASSERT_GT(riddenSoFar.x, 1.0f) << "riding";
     ASSERT_LT(riddenSoFar.x, 90.0f);
@@ -361,12 +362,12 @@ TEST(DeckRide, AHarvesterGlidingIntoAStandWhenTheDeckSetsOffRidesInThatStand) {
     ASSERT_TRUE(back);
     if (ride.backWhileRiding) {
       ASSERT_TRUE(test::press_in_frame(*world, {back}));
-      watch();
+      steps.watch();
     }
     ASSERT_TRUE(step_until(
         *world,
         [&] {
-          watch();
+          steps.watch();
           return !level.DECK->get<BoxCollider>()->enabled();
         },
         240));
@@ -374,20 +375,20 @@ TEST(DeckRide, AHarvesterGlidingIntoAStandWhenTheDeckSetsOffRidesInThatStand) {
     ASSERT_FLOAT_EQ(deckEnd.x, deckAt.x + 100.0f);
     if (!ride.backWhileRiding) {
       world->step(kFrame);
-      watch();
+      steps.watch();
       EXPECT_NEAR(glm::distance(harvester().position(), stand->local_position()), 0.0f, 0.01f)
           << "in the stand on the deck that arrived";
       EXPECT_NEAR(stand->local_position().x, standAt.x + 100.0f, 0.01f);
       ASSERT_TRUE(test::press_in_frame(*world, {back}));
-      watch();
+      steps.watch();
     }
     for (int frame = 0; frame < 60 && !GameplayCamera::Instance()->follow; ++frame) {
       world->step(kFrame);
-      watch();
+      steps.watch();
     }
     test::wait_for_control(*world);
     world->step(kFrame);
-    watch();
+    steps.watch();
 
     const Vec3 landed = harvester().position();
     const Vec3 exit = ride.upgradeShop ? UpgradeShop::Instance()->upgradeShopOut->local_position()
@@ -400,7 +401,7 @@ TEST(DeckRide, AHarvesterGlidingIntoAStandWhenTheDeckSetsOffRidesInThatStand) {
     GameplayCamera& view = *GameplayCamera::Instance();
     EXPECT_TRUE(view.follow) << "the camera follows the harvester again";
     EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
-    EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+    EXPECT_LT(steps.longest, kLongestCameraStep) << "the camera leapt";
 
     test::drive_until(
         *world, landed + Vec3(0.0f, 0.0f, 6.0f), [] { return false; }, 30);
@@ -481,18 +482,13 @@ TEST(DeckRide, AHarvesterDrivingOutOfAStandWhenTheDeckSetsOffComesOutOnTheRiding
                                                      : "HarvesterShop.OnClickBackHarvesterShop");
     ASSERT_TRUE(back);
     Transform& camera = GameplayCamera::Instance()->transform();
-    Vec3 cameraWas = camera.position();
-    float longestStep = 0.0f;
-    const auto watch = [&] {
-      longestStep = std::max(longestStep, glm::distance(camera.position(), cameraWas));
-      cameraWas = camera.position();
-    };
+    CameraSteps steps{camera};
     ASSERT_TRUE(test::press_in_frame(*world, {back}));
-    watch();
+    steps.watch();
     ASSERT_TRUE(step_until(
         *world,
         [&] {
-          watch();
+          steps.watch();
           return ui.winCanvas->active_self();
         },
         30));
@@ -501,16 +497,16 @@ TEST(DeckRide, AHarvesterDrivingOutOfAStandWhenTheDeckSetsOffComesOutOnTheRiding
     Button* nextField = test::control(*world, "AdsManager.showInstertitial");
     ASSERT_TRUE(nextField);
     ASSERT_TRUE(test::press_in_frame(*world, {nextField}));
-    watch();
+    steps.watch();
     ASSERT_TRUE(step_until(
         *world,
         [&] {
-          watch();
+          steps.watch();
           return !level.DECK->get<BoxCollider>()->enabled();
         },
         240));
     world->step(kFrame);
-    watch();
+    steps.watch();
     const Vec3 deckEnd = level.DECK->transform().position();
     ASSERT_FLOAT_EQ(deckEnd.x, deckX + 100.0f);
     const Vec3 landed = harvester().position();
@@ -521,7 +517,7 @@ TEST(DeckRide, AHarvesterDrivingOutOfAStandWhenTheDeckSetsOffComesOutOnTheRiding
     GameplayCamera& view = *GameplayCamera::Instance();
     EXPECT_TRUE(view.follow);
     EXPECT_NEAR(glm::distance(camera.position(), landed + view.offset), 0.0f, 0.01f);
-    EXPECT_LT(longestStep, kLongestCameraStep) << "the camera leapt";
+    EXPECT_LT(steps.longest, kLongestCameraStep) << "the camera leapt";
   }
 }
 
