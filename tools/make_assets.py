@@ -3,6 +3,7 @@
 
 Fields hold hundreds of plants, and a level template carries the same field its field template does, so
 both come from one description here. Run it after changing a layout:  tools/make_assets.py
+A copy of the assets with denser fields, for benchmarks:  tools/make_assets.py --plants 10 --out DIR
 The scene (assets/Scenes/Game.json) and the data assets are written by hand.
 
 World layout: the ground is at y = 5. The deck lies along the near edge of the field (z -16..0) and
@@ -10,9 +11,11 @@ travels +100 in x per level; a field's origin sits at (deck x - 7, -4.62384, 67.
 reaching away from the deck in +z. Harvesters stand at y = 5.12.
 """
 
+import argparse
 import json
 import math
 import pathlib
+import shutil
 
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
 
@@ -137,8 +140,9 @@ def edge(name, position, length, along_z, outward, kind, colour, height, static=
                components=[box_collider(size, center=center)], children=pieces)
 
 
-def field_node(level):
-    """The field of one level template, in coordinates relative to its origin."""
+def field_node(level, rows=int(PLOT_SIZE / PLANT_SPACING)):
+    """The field of one level template, in coordinates relative to its origin: each plot holds rows x rows
+    plants, evenly spread over it."""
     ox, oy, oz = FIELD_ORIGIN
     deck_x = 0.0
 
@@ -153,11 +157,11 @@ def field_node(level):
     for p, (crop, cx, cz) in enumerate(level["plots"]):
         name, kind, colour, size = CROPS[crop]
         plants = []
-        steps = int(PLOT_SIZE / PLANT_SPACING)
-        for row in range(steps):
-            for col in range(steps):
-                x = cx - PLOT_SIZE / 2 + PLANT_SPACING * (col + 0.5)
-                z = cz - PLOT_SIZE / 2 + PLANT_SPACING * (row + 0.5)
+        spacing = PLOT_SIZE / rows
+        for row in range(rows):
+            for col in range(rows):
+                x = cx - PLOT_SIZE / 2 + spacing * (col + 0.5)
+                z = cz - PLOT_SIZE / 2 + spacing * (row + 0.5)
                 plants.append(obj(name, local(x, GROUND_Y + size / 2, z), tag=crop, static=True,
                                   scale=[size, size, size],
                                   components=[mesh(kind, colour), sphere_collider(0.5, trigger=True)]))
@@ -230,7 +234,7 @@ def shop_zone(name, tag, x, pad_colour, sign_colour):
     ])
 
 
-def level_template(k, level):
+def level_template(k, level, rows):
     zones = [shop_zone(*zone) for zone in SHOP_ZONES]
     deck = obj("Deck", (0, DECK_Y, DECK_Z), components=[
         box_collider((44, 1, 16)),
@@ -250,12 +254,12 @@ def level_template(k, level):
         "name": f"Level {k}",
         "components": [{"type": "Level", "fields": {
             "DECK": "Deck", "collectionPoint": "Deck/Sell Area/CollectionPoint", "farmField": "Field", "water": "Water"}}],
-        "children": [deck, field_node(level), water],
+        "children": [deck, field_node(level, rows), water],
     }}
 
 
-def field_template(k, level):
-    node = field_node(level)
+def field_template(k, level, rows):
+    node = field_node(level, rows)
     node["name"] = f"Farm {k}"
     del node["position"]  # placed by whoever creates it
     return {"template": node}
@@ -382,21 +386,38 @@ def harvester_model(name, colour):
     }}
 
 
-def write(path, content):
-    file = ASSETS / (path + ".json")
+def write(root, path, content):
+    file = root / (path + ".json")
     file.parent.mkdir(parents=True, exist_ok=True)
     file.write_text(json.dumps(content, indent=1) + "\n")
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--plants", type=int, default=1, metavar="N",
+                        help="N times the shipped plants in every field, kept at their size and packed closer "
+                             "(N rounded to a square grid per plot); for benchmarks")
+    parser.add_argument("--out", type=pathlib.Path, metavar="DIR",
+                        help="write a whole asset folder here (a copy of assets/ with the fields made again) "
+                             "instead of writing into assets/")
+    args = parser.parse_args()
+    root = ASSETS
+    if args.out:
+        root = args.out.resolve()
+        if root.exists():
+            shutil.rmtree(root)
+        shutil.copytree(ASSETS, root)
+    rows = round(int(PLOT_SIZE / PLANT_SPACING) * math.sqrt(args.plants))
     for k, level in enumerate(LEVELS):
-        write(f"Levels/{k}", level_template(k, level))
-        write(f"Fields/Farm{k}", field_template(k, level))
+        write(root, f"Levels/{k}", level_template(k, level, rows))
+        write(root, f"Fields/Farm{k}", field_template(k, level, rows))
+    if args.out:
+        return  # the rest is the same at any field size
     for name, colour, columns, rows in HARVESTERS:
-        write(f"Harvesters/{name}", harvester_template(name, colour, columns, rows))
-        write(f"HarvesterModels/{name}", harvester_model(name, colour))
+        write(root, f"Harvesters/{name}", harvester_template(name, colour, columns, rows))
+        write(root, f"HarvesterModels/{name}", harvester_model(name, colour))
     for file, pool_name, kind, colour, size in ITEMS:
-        write(f"Items/{file}", item_template(pool_name, kind, colour, size))
+        write(root, f"Items/{file}", item_template(pool_name, kind, colour, size))
 
 
 if __name__ == "__main__":
