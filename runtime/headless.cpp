@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/render.h"
+
 namespace fh {
 namespace {
 
@@ -26,6 +28,11 @@ void run_paced(World& world, const std::atomic<bool>& stop) {
   }
 }
 
+// Nothing is drawn here: the field's batches are never combined, nor their triangles written.
+void draw_nothing(World& world) {
+  world.service<StaticBatches>().set_drawn(false);
+}
+
 // Leaving is a real exit, so the game gets its chance to save exactly as on a phone.
 void leave(World& world) {
   world.app_pause(true);
@@ -40,6 +47,7 @@ Steady::duration frame_period(const Clock& clock) {
 }
 
 void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>& stop) {
+  draw_nothing(world);
   if (run.frames)
     run_counted(world, *run.frames, stop);
   else
@@ -49,6 +57,7 @@ void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>&
 
 void run_headless(World& world, const std::function<std::optional<double>()>& next_frame,
                   const std::atomic<bool>& stop) {
+  draw_nothing(world);
   std::optional<double> length;
   while (!stop.load() && (length = next_frame())) world.step(*length);
   leave(world);

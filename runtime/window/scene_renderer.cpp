@@ -37,6 +37,9 @@ const Vec3 kGroundLight{0.38f, 0.37f, 0.33f};
 const Vec3 kHaze{0.78f, 0.88f, 0.95f};
 constexpr float kFogStart = 40.0f;
 constexpr float kFogEnd = 180.0f;
+// Corners of batches out of view written and uploaded in one frame, beside those in view: a few
+// milliseconds of llvmpipe's time.
+constexpr std::size_t kSpareUploadVertices = 60000;
 
 // The body after the backend's version line, which must come first.
 GLuint compile(GLenum kind, const char* body) {
@@ -117,8 +120,11 @@ struct SceneRenderer::Gl {
     GLsizei index_count = 0;
     std::vector<Instance> sent;
   };
-  // A static batch's GPU copy: its world-space vertices and indices, and the spans last sent.
+  // A static batch's GPU copy: its world-space vertices and indices, and the spans last sent. Made
+  // when the batch first comes into view, or earlier as the frames' spare uploads reach it.
   struct Static {
+    const StaticBatch* batch = nullptr;
+    bool uploaded = false;
     GLuint vao = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
@@ -126,8 +132,7 @@ struct SceneRenderer::Gl {
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
     GLsizei index_total = 0;                  // of the spans in counts
-    render::Bounds bounds;                    // of all its vertices, drawn or not
-    std::vector<render::Bounds> members;      // of each member's vertices
+    std::vector<render::Bounds> members;      // of each member
     std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
     bool seen = false;
   };
@@ -155,32 +160,38 @@ struct SceneRenderer::Gl {
   std::set<std::string> unknown_meshes;  // warned about once each
   bool warned_no_camera = false;
 
-  static void upload(const StaticBatch& batch, Static& copy) {
-    copy.bounds = render::bounds_of(batch.vertices());
+  std::vector<std::uint64_t> waiting;  // batches not yet uploaded, oldest first
+  StaticBatch::Geometry scratch;       // the CPU side of one upload, reused while batches wait
+
+  void upload(Static& copy) {
+    const StaticBatch& batch = *copy.batch;
+    batch.write_geometry(scratch);
     copy.members = render::member_bounds(batch);
     glGenVertexArrays(1, &copy.vao);
     glBindVertexArray(copy.vao);
     glGenBuffers(1, &copy.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, copy.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices().size() * sizeof(MeshVertex)),
-                 batch.vertices().data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.vertices.size() * sizeof(MeshVertex)),
+                 scratch.vertices.data(), GL_STATIC_DRAW);
     vertex_attributes();
     // The per-instance attributes stay switched off: the draw sets them as constants.
     glGenBuffers(1, &copy.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(batch.indices().size() * sizeof(std::uint32_t)),
-                 batch.indices().data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(scratch.indices.size() * sizeof(std::uint32_t)),
+                 scratch.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
+    copy.uploaded = true;
   }
 
   static void release(Static& copy) {
+    if (!copy.uploaded) return;
     glDeleteBuffers(1, &copy.indices);
     glDeleteBuffers(1, &copy.vertices);
     glDeleteVertexArrays(1, &copy.vao);
   }
 
-  // Uploads batches made since the last frame and frees the copies of those gone.
+  // Notes batches made since the last frame, to upload later, and frees the copies of those gone.
   void sync(const StaticBatches& service) {
     if (statics_synced && service.revision() == statics_revision) return;
     statics_synced = true;
@@ -188,7 +199,10 @@ struct SceneRenderer::Gl {
     for (auto& [id, copy] : statics) copy.seen = false;
     for (const auto& batch : service.batches()) {
       auto [it, fresh] = statics.try_emplace(batch->id());
-      if (fresh) upload(*batch, it->second);
+      if (fresh) {
+        it->second.batch = batch.get();
+        waiting.push_back(batch->id());
+      }
       it->second.seen = true;
     }
     for (auto it = statics.begin(); it != statics.end();) {
@@ -199,6 +213,26 @@ struct SceneRenderer::Gl {
         it = statics.erase(it);
       }
     }
+  }
+
+  // Uploads every waiting batch the view reaches, since it is drawn this frame, and then as many of the
+  // others as kSpareUploadVertices allows, so that a new field's thousands of plants reach the GPU over
+  // the frames of the deck's ride instead of in one.
+  void upload_waiting(const render::Frustum& frustum) {
+    if (waiting.empty()) return;
+    std::size_t spare = kSpareUploadVertices;
+    std::erase_if(waiting, [&](std::uint64_t id) {
+      const auto it = statics.find(id);
+      if (it == statics.end()) return true;  // gone before it was drawn
+      Static& copy = it->second;
+      const std::size_t size = copy.batch->vertex_count();
+      const bool now = frustum.sees(copy.batch->bounds());
+      if (!now && size > spare) return false;
+      if (!now) spare -= size;
+      upload(copy);
+      return true;
+    });
+    if (waiting.empty()) scratch = {};  // nothing more to write: the CPU copy goes
   }
 };
 
@@ -310,6 +344,7 @@ void SceneRenderer::render() {
   // What lies wholly outside the view is not sent at all: llvmpipe would shade its corners only to clip
   // every triangle away.
   const render::Frustum frustum(view_projection);
+  gl_->upload_waiting(frustum);
   for (const auto& kind : list.instances) instances_drawn_ += static_cast<int>(kind.size());
   instances_culled_ = render::cull(list, frustum);
   send_instances();
@@ -326,7 +361,7 @@ void SceneRenderer::render() {
   glUniform1f(gl_->unlit, 0.0f);
 
   for (const StaticBatch* batch : list.batches)
-    if (!render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+    if (!render::mesh_is_shadow(batch->kind())) draw_batch(*batch, frustum);
   for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
     if (!render::mesh_is_shadow(kind)) draw_instances(kind);
 
@@ -340,7 +375,7 @@ void SceneRenderer::render() {
   glPolygonOffset(-1.0f, -2.0f);
   glUniform1f(gl_->unlit, 1.0f);
   for (const StaticBatch* batch : list.batches)
-    if (render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+    if (render::mesh_is_shadow(batch->kind())) draw_batch(*batch, frustum);
   for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
     if (render::mesh_is_shadow(kind)) draw_instances(kind);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -349,15 +384,19 @@ void SceneRenderer::render() {
   glBindVertexArray(0);
 }
 
+int SceneRenderer::batches_waiting() const {
+  return static_cast<int>(gl_->waiting.size());
+}
+
 // Every span of a batch still drawn goes in the one call.
 void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& frustum) {
   Gl::Static& copy = gl_->statics.at(batch.id());
   batched_drawn_ += batch.drawn_count();
-  if (!frustum.sees(copy.bounds)) {
+  if (!frustum.sees(batch.bounds())) {
     ++batches_culled_;
     return;
   }
-  if (frustum.holds(copy.bounds)) {
+  if (frustum.holds(batch.bounds())) {
     // All of it in view: the batch's own spans, worked out again only when they change.
     if (copy.revision != batch.revision()) {
       copy.revision = batch.revision();

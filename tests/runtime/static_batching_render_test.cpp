@@ -88,12 +88,13 @@ int moved_since_combined(World& world) {
   int moved = 0;
   for (const auto& batch : world.service<StaticBatches>().batches()) {
     const render::IndexedMesh& mesh = render::mesh_indexed(render::mesh_kind(batch->mesh()));
+    const StaticBatch::Geometry geometry = batch->geometry();
     for (const StaticBatch::Member& member : batch->members()) {
       if (!member.drawn || !member.renderer) continue;
       for (std::uint32_t k = 0; k < 3; ++k) {
         const Vec3 now =
             member.renderer->transform().transform_point(mesh.vertices[mesh.indices[k]].position);
-        const Vec3 then = batch->vertices()[batch->indices()[member.first + k]].position;
+        const Vec3 then = geometry.vertices[geometry.indices[member.first + k]].position;
         if (glm::distance(now, then) > 1e-4f) {
           ++moved;
           break;
@@ -214,8 +215,9 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
     save(dir / (m.name + "-unbatched.png"), plain.rgb);
     ASSERT_EQ(plain.frames, batched.frames);
 
-    // The two really differ in how they draw: a batch per crop, the soil, the grass and the hedges.
-    EXPECT_EQ(batched.batches, 7);
+    // The two really differ in how they draw: a batch per crop, the soil, the grass and the hedges, in
+    // each square of the ground.
+    EXPECT_GT(batched.batches, 7);
     EXPECT_EQ(batched.field, m.field);
     EXPECT_GT(batched.batched, 100);
     EXPECT_GE(batched.plants_cut, m.min_cut);
