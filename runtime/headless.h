@@ -30,7 +30,8 @@ struct HeadlessRun {
 };
 
 /// Steps `world` as `run` says, then delivers app_pause(true) and app_quit(), as a phone does when the
-/// player leaves. Raising `stop` (from a signal handler, another thread or a behaviour) ends either kind
+/// player leaves. Nothing is drawn, so the world is told so (StaticBatches::set_drawn) and builds nothing
+/// for drawing. Raising `stop` (from a signal handler, another thread or a behaviour) ends either kind
 /// of run before its next frame.
 void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>& stop);
 

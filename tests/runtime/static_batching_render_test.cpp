@@ -235,8 +235,64 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
   }
 }
 
+// A new field far wider than the view, combined by squares of the ground: the first frame uploads and
+// draws the squares in view and leaves the others waiting, which the next frames upload a few at a time,
+// so no one frame writes the whole field; the first frame's picture is already the whole one.
+TEST(StaticBatchUploadsInXvfb, WhatComesIntoViewAtOnceAndTheRestOverTheNextFrames) {
+  if (!std::getenv("FIELDHOP_UPLOADS_DIR")) GTEST_SKIP() << "runs under Xvfb only, from StaticBatchUploads.UnderXvfb";
+  test::GlWindow window("Fieldhop batch uploads", kWidth, kHeight);
+  World world;
+  Object& eye = world.create("Camera");
+  eye.transform().set_position({0.0f, 4.0f, 0.0f});
+  eye.add<Camera>();
+  Object& field = world.create("Field");
+  std::vector<Object*> plants;
+  for (int x = -200; x < 200; ++x) {
+    for (int z = 20; z < 30; ++z) {
+      Object& plant = world.create("Plant", &field.transform());
+      plant.transform().set_local_position({static_cast<float>(x), 0.0f, static_cast<float>(z)});
+      plant.set_static(true);
+      plant.add<MeshRenderer>().mesh = "strawberry plant";
+      plants.push_back(&plant);
+    }
+  }
+  StaticBatches& batching = world.service<StaticBatches>();
+  ASSERT_EQ(batching.combine(field, plants, 4.0f), 4000);
+  const int batches = static_cast<int>(batching.batches().size());
+  ASSERT_EQ(batches, 100 * 3) << "a hundred squares across, three deep";
+
+  SceneRenderer renderer(world);
+  renderer.set_viewport(kWidth, kHeight);
+  world.step(kCountedFrameSeconds);
+  const std::vector<std::uint8_t> first = read_back_buffer(kWidth, kHeight);
+  EXPECT_GT(renderer.draw_calls(), 0);
+  EXPECT_LT(renderer.draw_calls(), 20) << "only the squares in view are drawn";
+  EXPECT_EQ(renderer.batches_culled(), batches - renderer.draw_calls());
+  int waiting = renderer.batches_waiting();
+  EXPECT_GT(waiting, batches / 2) << "most of the field waits for later frames";
+
+  int frames = 1;
+  while (renderer.batches_waiting() > 0 && frames < 120) {
+    world.step(kCountedFrameSeconds);
+    ++frames;
+    EXPECT_LT(renderer.batches_waiting(), waiting) << "every frame uploads some, frame " << frames;
+    EXPECT_GT(waiting - renderer.batches_waiting(), 0);
+    waiting = renderer.batches_waiting();
+  }
+  EXPECT_EQ(renderer.batches_waiting(), 0);
+  EXPECT_GT(frames, 2) << "spread over frames";
+  EXPECT_LT(frames, 60) << "well within the deck's ride";
+  const Difference d = compare(first, read_back_buffer(kWidth, kHeight));
+  EXPECT_EQ(d.pixels, 0) << "the first frame drew every square in view";
+  EXPECT_EQ(d.worst, 0);
+}
+
 TEST(StaticBatchingRender, UnderXvfb) {
   test::expect_passes_under_xvfb("StaticBatchingInXvfb.*", "FIELDHOP_BATCHING_DIR", "fieldhop-batching-");
+}
+
+TEST(StaticBatchUploads, UnderXvfb) {
+  test::expect_passes_under_xvfb("StaticBatchUploadsInXvfb.*", "FIELDHOP_UPLOADS_DIR", "fieldhop-uploads-");
 }
 
 }  // namespace
