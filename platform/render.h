@@ -103,10 +103,8 @@ class StaticBatch {
   Colour colour() const { return colour_; }
 
   /// Writes the members' triangles as they stood when combined into `out` (cleared first, its storage
-  /// kept), from the `kind`'s mesh: the batch's own, or another of the same size and place (a cheaper one
-  /// for far away) whose spans then follow from its own index count.
-  void write_geometry(Geometry& out) const { write_geometry(kind_, out); }
-  void write_geometry(std::size_t kind, Geometry& out) const;
+  /// kept).
+  void write_geometry(Geometry& out) const;
   Geometry geometry() const {
     Geometry out;
     write_geometry(out);

@@ -89,8 +89,8 @@ Bounds StaticBatch::member_bounds(std::size_t member) const {
   return render::instance_bounds(models_[member], render::mesh_radius(kind_));
 }
 
-void StaticBatch::write_geometry(std::size_t kind, Geometry& out) const {
-  const render::IndexedMesh& mesh = render::mesh_indexed(kind);
+void StaticBatch::write_geometry(Geometry& out) const {
+  const render::IndexedMesh& mesh = render::mesh_indexed(kind_);
   out.vertices.clear();
   out.indices.clear();
   out.vertices.reserve(members_.size() * mesh.vertices.size());
