@@ -128,6 +128,8 @@ struct SceneRenderer::Gl {
     GLuint vao = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
+    GLenum index_type = GL_UNSIGNED_INT;
+    std::size_t index_size = sizeof(std::uint32_t);
     std::optional<std::uint64_t> revision;  // of the spans in counts and offsets
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
@@ -137,15 +139,14 @@ struct SceneRenderer::Gl {
     bool seen = false;
   };
 
-  static void set_spans(const std::vector<StaticBatch::Range>& ranges, std::vector<GLsizei>& counts,
-                        std::vector<const void*>& offsets, GLsizei& total) {
-    counts.clear();
-    offsets.clear();
-    total = 0;
+  static void set_spans(const std::vector<StaticBatch::Range>& ranges, Static& copy) {
+    copy.counts.clear();
+    copy.offsets.clear();
+    copy.index_total = 0;
     for (const StaticBatch::Range& range : ranges) {
-      counts.push_back(static_cast<GLsizei>(range.count));
-      offsets.push_back(reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
-      total += static_cast<GLsizei>(range.count);
+      copy.counts.push_back(static_cast<GLsizei>(range.count));
+      copy.offsets.push_back(reinterpret_cast<const void*>(range.first * copy.index_size));
+      copy.index_total += static_cast<GLsizei>(range.count);
     }
   }
   GLuint program = 0;
@@ -162,6 +163,7 @@ struct SceneRenderer::Gl {
 
   std::vector<std::uint64_t> waiting;  // batches not yet uploaded, oldest first
   StaticBatch::Geometry scratch;       // the CPU side of one upload, reused while batches wait
+  std::vector<std::uint16_t> short_indices;
 
   void upload(Static& copy) {
     const StaticBatch& batch = *copy.batch;
@@ -177,9 +179,19 @@ struct SceneRenderer::Gl {
     // The per-instance attributes stay switched off: the draw sets them as constants.
     glGenBuffers(1, &copy.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(scratch.indices.size() * sizeof(std::uint32_t)),
-                 scratch.indices.data(), GL_STATIC_DRAW);
+    if (scratch.vertices.size() <= 0x10000) {
+      // A square of the ground's batch mostly has corners enough for 16-bit indices: half the memory.
+      short_indices.assign(scratch.indices.begin(), scratch.indices.end());
+      copy.index_type = GL_UNSIGNED_SHORT;
+      copy.index_size = sizeof(std::uint16_t);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(short_indices.size() * sizeof(std::uint16_t)), short_indices.data(),
+                   GL_STATIC_DRAW);
+    } else {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(scratch.indices.size() * sizeof(std::uint32_t)),
+                   scratch.indices.data(), GL_STATIC_DRAW);
+    }
     glBindVertexArray(0);
     copy.uploaded = true;
   }
@@ -232,7 +244,11 @@ struct SceneRenderer::Gl {
       upload(copy);
       return true;
     });
-    if (waiting.empty()) scratch = {};  // nothing more to write: the CPU copy goes
+    if (waiting.empty()) {
+      // Nothing more to write: the CPU copy goes.
+      scratch = {};
+      short_indices = {};
+    }
   }
 };
 
@@ -400,18 +416,18 @@ void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& 
     // All of it in view: the batch's own spans, worked out again only when they change.
     if (copy.revision != batch.revision()) {
       copy.revision = batch.revision();
-      Gl::set_spans(batch.ranges(), copy.counts, copy.offsets, copy.index_total);
+      Gl::set_spans(batch.ranges(), copy);
     }
   } else {
     // Across the edge of the view (a field seen from its end): only the members in view, every frame.
     copy.revision.reset();
     render::seen_ranges(batch, copy.members, frustum, copy.in_view);
-    Gl::set_spans(copy.in_view, copy.counts, copy.offsets, copy.index_total);
+    Gl::set_spans(copy.in_view, copy);
     if (copy.counts.empty()) return;
   }
   glBindVertexArray(copy.vao);
   identity_instance(batch.colour());
-  gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
+  gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), copy.index_type, copy.offsets.data(),
                           static_cast<GLsizei>(copy.counts.size()));
   ++draw_calls_;
   triangles_drawn_ += copy.index_total / 3;
