@@ -239,8 +239,9 @@ struct SceneRenderer::Gl {
       Static& copy = it->second;
       const std::size_t size = copy.batch->vertex_count();
       const bool now = frustum.sees(copy.batch->bounds());
-      if (!now && size > spare) return false;
-      if (!now) spare -= size;
+      // One batch larger than a frame's spare uploads still goes, alone in its frame.
+      if (!now && size > spare && spare < kSpareUploadVertices) return false;
+      if (!now) spare -= std::min(size, spare);
       upload(copy);
       return true;
     });

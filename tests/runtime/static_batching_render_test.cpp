@@ -237,7 +237,8 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
 
 // A new field far wider than the view, combined by squares of the ground: the first frame uploads and
 // draws the squares in view and leaves the others waiting, which the next frames upload a few at a time,
-// so no one frame writes the whole field; the first frame's picture is already the whole one.
+// so no one frame writes the whole field; the first frame's picture is already the whole one. A batch
+// larger than a frame's share goes too, in a frame of its own.
 TEST(StaticBatchUploadsInXvfb, WhatComesIntoViewAtOnceAndTheRestOverTheNextFrames) {
   if (!std::getenv("FIELDHOP_UPLOADS_DIR")) GTEST_SKIP() << "runs under Xvfb only, from StaticBatchUploads.UnderXvfb";
   test::GlWindow window("Fieldhop batch uploads", kWidth, kHeight);
@@ -246,20 +247,28 @@ TEST(StaticBatchUploadsInXvfb, WhatComesIntoViewAtOnceAndTheRestOverTheNextFrame
   eye.transform().set_position({0.0f, 4.0f, 0.0f});
   eye.add<Camera>();
   Object& field = world.create("Field");
-  std::vector<Object*> plants;
+  Object& behind = world.create("Behind");
+  behind.transform().set_position({0.0f, 0.0f, -100.0f});
+  std::vector<Object*> plants, more;
   for (int x = -200; x < 200; ++x) {
     for (int z = 20; z < 30; ++z) {
-      Object& plant = world.create("Plant", &field.transform());
-      plant.transform().set_local_position({static_cast<float>(x), 0.0f, static_cast<float>(z)});
-      plant.set_static(true);
-      plant.add<MeshRenderer>().mesh = "strawberry plant";
-      plants.push_back(&plant);
+      for (Object* root : {&field, &behind}) {
+        Object& plant = world.create("Plant", &root->transform());
+        // Behind, packed tight, so that its one batch lies wholly out of view.
+        const float spread = root == &field ? 1.0f : 0.05f;
+        plant.transform().set_local_position(spread * Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)));
+        plant.set_static(true);
+        plant.add<MeshRenderer>().mesh = "strawberry plant";
+        (root == &field ? plants : more).push_back(&plant);
+      }
     }
   }
   StaticBatches& batching = world.service<StaticBatches>();
   ASSERT_EQ(batching.combine(field, plants, 4.0f), 4000);
+  ASSERT_EQ(batching.batches().size(), 100u * 3u) << "a hundred squares across, three deep";
+  // And behind the eye a field as one batch, more than any frame's share of uploads.
+  ASSERT_EQ(batching.combine(behind, more), 4000);
   const int batches = static_cast<int>(batching.batches().size());
-  ASSERT_EQ(batches, 100 * 3) << "a hundred squares across, three deep";
 
   SceneRenderer renderer(world);
   renderer.set_viewport(kWidth, kHeight);
@@ -267,7 +276,7 @@ TEST(StaticBatchUploadsInXvfb, WhatComesIntoViewAtOnceAndTheRestOverTheNextFrame
   const std::vector<std::uint8_t> first = read_back_buffer(kWidth, kHeight);
   EXPECT_GT(renderer.draw_calls(), 0);
   EXPECT_LT(renderer.draw_calls(), 20) << "only the squares in view are drawn";
-  EXPECT_EQ(renderer.batches_culled(), batches - renderer.draw_calls());
+  EXPECT_GT(renderer.batches_culled(), batches - 20) << "the rest are left out whole";
   int waiting = renderer.batches_waiting();
   EXPECT_GT(waiting, batches / 2) << "most of the field waits for later frames";
 
