@@ -142,7 +142,8 @@ Bounds enclosing(const std::vector<Bounds>& members) {
     high = glm::max(high, b.centre + b.radius);
   }
   Bounds out{0.5f * (low + high), 0.0f};
-  for (const Bounds& b : members) out.radius = std::max(out.radius, glm::length(b.centre - out.centre) + b.radius);
+  for (const Bounds& b : members)
+    out.radius = std::max(out.radius, glm::length(b.centre - out.centre) + b.radius);
   return out;
 }
 

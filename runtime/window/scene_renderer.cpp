@@ -185,8 +185,8 @@ struct SceneRenderer::Gl {
       copy.index_type = GL_UNSIGNED_SHORT;
       copy.index_size = sizeof(std::uint16_t);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(short_indices.size() * sizeof(std::uint16_t)), short_indices.data(),
-                   GL_STATIC_DRAW);
+                   static_cast<GLsizeiptr>(short_indices.size() * sizeof(std::uint16_t)),
+                   short_indices.data(), GL_STATIC_DRAW);
     } else {
       glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                    static_cast<GLsizeiptr>(scratch.indices.size() * sizeof(std::uint32_t)),

@@ -92,11 +92,17 @@ TEST(HeadlessRun, CombinesNoBatchesWhereNothingIsDrawn) {
       {"replay's run",
        [&](World& w) {
          int left = 3;
-         run_headless(w, [&]() -> std::optional<double> { return left-- > 0 ? std::optional(1.0 / 60) : std::nullopt; },
-                      stop);
+         run_headless(
+             w,
+             [&]() -> std::optional<double> { return left-- > 0 ? std::optional(1.0 / 60) : std::nullopt; },
+             stop);
        },
        false},
-      {"stepped by a test", [](World& w) { for (int i = 0; i < 3; ++i) w.step(1.0 / 60); }, true},
+      {"stepped by a test",
+       [](World& w) {
+         for (int i = 0; i < 3; ++i) w.step(1.0 / 60);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -240,7 +240,8 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
 // so no one frame writes the whole field; the first frame's picture is already the whole one. A batch
 // larger than a frame's share goes too, in a frame of its own.
 TEST(StaticBatchUploadsInXvfb, WhatComesIntoViewAtOnceAndTheRestOverTheNextFrames) {
-  if (!std::getenv("FIELDHOP_UPLOADS_DIR")) GTEST_SKIP() << "runs under Xvfb only, from StaticBatchUploads.UnderXvfb";
+  if (!std::getenv("FIELDHOP_UPLOADS_DIR"))
+    GTEST_SKIP() << "runs under Xvfb only, from StaticBatchUploads.UnderXvfb";
   test::GlWindow window("Fieldhop batch uploads", kWidth, kHeight);
   World world;
   Object& eye = world.create("Camera");
@@ -256,7 +257,8 @@ TEST(StaticBatchUploadsInXvfb, WhatComesIntoViewAtOnceAndTheRestOverTheNextFrame
         Object& plant = world.create("Plant", &root->transform());
         // Behind, packed tight, so that its one batch lies wholly out of view.
         const float spread = root == &field ? 1.0f : 0.05f;
-        plant.transform().set_local_position(spread * Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)));
+        plant.transform().set_local_position(spread *
+                                             Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)));
         plant.set_static(true);
         plant.add<MeshRenderer>().mesh = "strawberry plant";
         (root == &field ? plants : more).push_back(&plant);

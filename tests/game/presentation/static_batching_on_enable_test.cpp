@@ -187,7 +187,8 @@ TEST(StaticBatchingOnEnable, TheShippedFieldIsBatchedByCropAndNothingThatMovesIs
                 {"Untagged", 5 + 85}, {"strawberry", 49}, {"carrot", 49}, {"corn", 49}, {"pumpkin", 49}}));
   EXPECT_EQ(materials(*world), 7u);
   EXPECT_TRUE(one_cell_each(*world, 4.0f));
-  EXPECT_GE(world->service<StaticBatches>().batches().size(), 4u * 9u) << "each 14-unit plot in 9 squares or more";
+  EXPECT_GE(world->service<StaticBatches>().batches().size(), 4u * 9u)
+      << "each 14-unit plot in 9 squares or more";
 }
 
 TEST(StaticBatchingOnEnable, CutPlantsAreNoLongerDrawnAndTheNextFieldBringsItsOwnBatches) {
