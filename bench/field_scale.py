@@ -37,7 +37,9 @@ RIDE_FRAMES = 190
 # The first frames of a run build the scene and upload its meshes: left out of the steady figures.
 SETTLE_FRAMES = 60
 STILL_FRAMES = 240
-PACED_SECONDS = 8.0
+# Real-time play is timed for this long once its window is open, less its first second.
+PACED_SECONDS = 7.0
+PACED_SETTLE_MS = 1000.0
 
 
 def fail(message):
@@ -53,8 +55,8 @@ class Runner:
         self.count = 0
 
     def run(self, args, assets, window=None, stop_after=None):
-        """Runs fieldhop to its end (or SIGINT after `stop_after` seconds): a dict of its frames, journal,
-        peak memory in MB and wall seconds."""
+        """Runs fieldhop to its end (or, with `stop_after`, to SIGINT that many seconds after its window
+        opened): a dict of its frames, journal, peak memory in MB and wall seconds."""
         self.count += 1
         base = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else self.scratch
         data = tempfile.mkdtemp(prefix="field-scale-", dir=base)
@@ -70,10 +72,12 @@ class Runner:
         if self.cpus:
             command = ["taskset", "-c", self.cpus] + command
         try:
-            with open(os.path.join(self.scratch, "log.txt"), "w") as log:
+            log_file = os.path.join(self.scratch, "log.txt")
+            with open(log_file, "w") as log:
                 start = time.monotonic()
                 process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=env)
                 if stop_after is not None:
+                    wait_for_line(process, log_file, "window: opens")
                     try:
                         process.wait(timeout=stop_after)
                     except subprocess.TimeoutExpired:
@@ -95,11 +99,22 @@ class Runner:
             if os.path.isfile(journal_file):
                 with open(journal_file) as lines:
                     journal = [json.loads(line) for line in lines if line.strip()]
+            print(f"field_scale: {wall:6.1f} s  {' '.join(args)} --assets {os.path.basename(assets)}"
+                  + (f" --window {window}" if window else ""), file=sys.stderr, flush=True)
             return {"frames": frames, "journal": journal, "rss_mb": usage.ru_maxrss / 1024.0, "wall": wall}
         finally:
             shutil.rmtree(data, ignore_errors=True)
             if os.path.exists(times):
                 os.remove(times)
+
+
+def wait_for_line(process, log_file, text):
+    """Until the run's log holds `text` (or the run has ended)."""
+    while process.poll() is None:
+        with open(log_file) as log:
+            if text in log.read():
+                return
+        time.sleep(0.05)
 
 
 def frame_of(event):
@@ -213,6 +228,9 @@ def machine():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--strip-batching":
+        strip_batching(sys.argv[2])
+        return
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="the build folder (its app/fieldhop is run)")
     parser.add_argument("--scales", default="1,10,100", help="plants per shipped plant, comma-separated")
@@ -241,7 +259,10 @@ def main():
                             "--out", assets[n]], check=True)
             unbatched[n] = assets[n] + "-unbatched"
             shutil.copytree(assets[n], unbatched[n])
-            strip_batching(unbatched[n])
+            # In a process of its own: a run's peak memory, as the kernel counts it, starts from what this
+            # process holds when it starts the run, and parsing a 100x field here would leave it holding
+            # hundreds of MB.
+            subprocess.run([sys.executable, os.path.abspath(__file__), "--strip-batching", unbatched[n]], check=True)
         server, display = start_xvfb() if window else (None, None)
         try:
             runner = Runner(binary, scratch, args.cpus, display)
@@ -254,11 +275,21 @@ def main():
     print_table(figures, scales, header, args, time.monotonic() - started, window)
 
 
+def per_frame_least(rounds):
+    """Each frame's least time over the rounds. Counted frames are the same game in every round, and a
+    busy machine only ever adds time, so the least is the nearest to the frame's own cost."""
+    length = min(len(r) for r in rounds)
+    return [min(r[i] for r in rounds) for i in range(length)]
+
+
 def measure(runner, scales, assets, unbatched, runs, window):
-    figures = {}
+    figures, spans = {}, {}
 
     def add(name, n, value):
         figures.setdefault(name, {}).setdefault(n, []).append(value)
+
+    def keep(name, n, frames, low_high, column):
+        spans.setdefault(name, {}).setdefault(n, []).append(span(frames, low_high[0], low_high[1], column))
 
     # How many frames take the bot through its first level change at each scale (the same in a window:
     # counted frames are the same game), found once, headless.
@@ -271,18 +302,15 @@ def measure(runner, scales, assets, unbatched, runs, window):
         until[n] = change[1]
     ad_until = None
 
-    for round_number in range(runs):
+    for _ in range(runs):
         for n in scales:
             bot = ["--autoplay", "--levels", "2", "--frames", str(until[n]), "--ad-fill-rate", "0"]
             # Headless: the level change, and the same on assets whose fields are not batched.
             run = runner.run(bot, assets[n])
-            low, high = level_change(run["journal"])
-            add("change_headless", n, max(span(run["frames"], low, high, CPU)))
-            batched_change = sum(span(run["frames"], low, high, CPU))
+            keep("change_headless", n, run["frames"], level_change(run["journal"]), CPU)
             add("rss_headless", n, run["rss_mb"])
             plain = runner.run(bot, unbatched[n])
-            low, high = level_change(plain["journal"])
-            add("batching_headless", n, max(0.0, batched_change - sum(span(plain["frames"], low, high, CPU))))
+            keep("change_unbatched", n, plain["frames"], level_change(plain["journal"]), CPU)
             # Launch to exit, one frame.
             launch = runner.run(["--frames", "1"], assets[n])
             add("launch", n, launch["wall"] * 1000.0)
@@ -290,16 +318,19 @@ def measure(runner, scales, assets, unbatched, runs, window):
             if not window:
                 continue
             run = runner.run(bot, assets[n], window="540x960")
-            low, high = level_change(run["journal"])
-            add("change_window", n, max(span(run["frames"], low, high, WORK)))
+            keep("change_window", n, run["frames"], level_change(run["journal"]), WORK)
             add("rss_window", n, run["rss_mb"])
             still = runner.run(["--frames", str(STILL_FRAMES)], assets[n], window="540x960")
             add("still_window", n, statistics.mean(span(still["frames"], SETTLE_FRAMES + 1, STILL_FRAMES, WORK)))
             paced = runner.run(["--autoplay", "--ad-fill-rate", "0"], assets[n], window="540x960",
                                stop_after=PACED_SECONDS)
-            steady = paced["frames"][SETTLE_FRAMES:]
-            if not steady:
-                fail(f"the paced run at {n}x drew fewer than {SETTLE_FRAMES} frames in {PACED_SECONDS} s")
+            steady, elapsed = [], 0.0
+            for f in paced["frames"]:
+                if elapsed >= PACED_SETTLE_MS:
+                    steady.append(f)
+                elapsed += f[INTERVAL]
+            if len(steady) < 10:
+                fail(f"the paced run at {n}x drew {len(steady)} frames in its last {PACED_SECONDS - 1:.0f} s")
             add("paced_fps", n, statistics.mean(f[INTERVAL] for f in steady))
             add("paced_longest", n, max(f[WORK] for f in steady))
         if not window:
@@ -313,13 +344,20 @@ def measure(runner, scales, assets, unbatched, runs, window):
             (ad_low, ad_high), (play_low, play_high) = ad_and_play(run["journal"])
             add(f"ad_{size}", 1, median(span(run["frames"], ad_low, ad_high, CPU)))
             add(f"play_{size}", 1, median(span(run["frames"], play_low, play_high, CPU)))
+
+    for n in scales:
+        batched = per_frame_least(spans["change_headless"][n])
+        add("change_headless", n, max(batched))
+        add("batching_headless", n, max(0.0, sum(batched) - sum(per_frame_least(spans["change_unbatched"][n]))))
+        if window:
+            add("change_window", n, max(per_frame_least(spans["change_window"][n])))
     return figures
 
 
 ROWS = [
-    ("change_window", "longest frame of a level change, window (wall)", "ms", False),
+    ("change_window", "longest frame of a level change, window (work, wall time)", "ms", False),
     ("change_headless", "longest frame of a level change, headless (CPU)", "ms", False),
-    ("batching_headless", "combining the new field's static batches, headless (CPU, summed over the change)", "ms",
+    ("batching_headless", "what static batches add to a level change, headless (CPU, all its frames)", "ms",
      False),
     ("still_window", "standing still, unpaced, window", "fps", True),
     ("paced_fps", "the bot, paced, window", "fps", True),
