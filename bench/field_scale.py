@@ -289,6 +289,8 @@ def measure(runner, scales, assets, unbatched, runs, window):
         figures.setdefault(name, {}).setdefault(n, []).append(value)
 
     def keep(name, n, frames, low_high, column):
+        if low_high is None:
+            fail(f"a run at {n}x did not reach its second level, though the same run did before")
         spans.setdefault(name, {}).setdefault(n, []).append(span(frames, low_high[0], low_high[1], column))
 
     # How many frames take the bot through its first level change at each scale (the same in a window:
