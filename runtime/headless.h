@@ -27,6 +27,8 @@ struct HeadlessRun {
   /// Frames of kCountedFrameSeconds each, run as fast as possible. Without a count the run is paced in
   /// real time at the clock's target frame rate until stopped.
   std::optional<std::uint64_t> frames;
+  /// Told after every frame the seconds of wall time its step took, the pacing wait left out.
+  std::function<void(double)> on_frame = {};
 };
 
 /// Steps `world` as `run` says, then delivers app_pause(true) and app_quit(), as a phone does when the

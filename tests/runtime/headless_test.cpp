@@ -123,6 +123,29 @@ TEST(HeadlessRun, CombinesNoBatchesWhereNothingIsDrawn) {
   }
 }
 
+// Both kinds of run tell their frame hook once after each frame's step, with that step's time.
+TEST(HeadlessRun, TellsTheFrameHookOnceAfterEveryFrame) {
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "paced" : "counted");
+    World world;
+    auto& recorder = world.create("x").add<Recorder>();
+    std::atomic<bool> stop{false};
+    recorder.stop = &stop;
+    recorder.stop_on_frame = 5;
+    std::vector<std::size_t> stepped_when_told;
+    HeadlessRun run;
+    if (!paced) run.frames = 5;
+    run.on_frame = [&](double seconds) {
+      EXPECT_GE(seconds, 0.0);
+      stepped_when_told.push_back(recorder.deltas.size());
+    };
+
+    run_headless(world, run, stop);
+
+    EXPECT_EQ(stepped_when_told, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+  }
+}
+
 struct PacedCase {
   const char* name;
   int target_frame_rate;
