@@ -50,6 +50,7 @@ class Template {
  private:
   friend class World;
   friend class TemplateStream;
+  friend class TemplateCopy;
   struct ComponentSpec {
     const TypeInfo* type;
     bool enabled = true;
@@ -100,11 +101,41 @@ class Template {
   /// The copy of one node and its subtree, inactive; the components that have fields to fill are listed.
   /// `root` is the copy of the root of the template the node belongs to (null for that root itself).
   static Object& build_node(World& world, const Node& node, Transform* parent, Object* root, Filled& filled);
+  /// The copy of a root node alone, without its children, inactive.
+  static Object& build_root(World& world, const Node& node, Filled& filled);
+  /// Fills what `filled` lists, then puts the copy's root where `spawn` says and activates it as asked.
+  static void finish_copy(World& world, Object& root, const Spawn& spawn, bool active, const Filled& filled);
 
   std::string path_;
   Node root_;
   bool references_ = false;  // some node of the tree stands for another template
   Resources* resources_ = nullptr;  // set for a stand-in only
+};
+
+/// A copy of a template built ahead of need, a part per frame: its root first, then the subtree of one of
+/// the root's children per step. It stays inactive and outside the scene, so no hook runs for it and no
+/// search finds it, until World::instantiate of the same template places it; then only its hooks run.
+class TemplateCopy {
+ public:
+  explicit TemplateCopy(std::shared_ptr<const Template> asked) : asked_(std::move(asked)) {}
+
+  /// The template instantiate is asked for, which this copy stands in for.
+  const Template& asked() const { return *asked_; }
+  /// Builds the next part; true once the copy is complete. Without `wait`, builds nothing while the
+  /// template's file is still being read ahead. Throws AssetError for a broken file.
+  bool step(World& world, bool wait);
+  /// The complete copy, filled and placed as instantiate places a new one; its hooks run now.
+  Object& place(World& world, const Spawn& spawn);
+  /// The part built so far (null before the first step), for a world that drops the copy.
+  Object* root() const { return root_; }
+
+ private:
+  std::shared_ptr<const Template> asked_;
+  std::shared_ptr<const Template> body_;  // kept while the copy is built, whatever the resources let go
+  Object* root_ = nullptr;
+  std::size_t next_child_ = 0;
+  bool built_ = false;  // every part is there; the fills wait for place()
+  Template::Filled filled_;
 };
 
 }  // namespace fh

@@ -225,7 +225,7 @@ Routine LevelManager::moveDeck() {
 
 void LevelManager::ReadAheadField(int k) {
   if (k < 0 || static_cast<std::size_t>(k) >= farms.size() || !farms[static_cast<std::size_t>(k)]) return;
-  world().resources().read_ahead(farms[static_cast<std::size_t>(k)]->path());
+  world().build_ahead(farms[static_cast<std::size_t>(k)]);
 }
 
 void LevelManager::LetGoOfOldFields(int k) {

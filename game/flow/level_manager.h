@@ -59,7 +59,8 @@ class LevelManager : public Behaviour, public SingleInstance<LevelManager> {
   void ResetLevelProgress();
   /// Reports the level start and counts the attempt, for a new scene and an advance alike.
   void CountAttempt();
-  /// Starts reading the field of template k, which the next advance places, while this level is played.
+  /// Starts reading and building the field of template k, which the next advance places, while this
+  /// level is played, so that the advance only puts it in place.
   void ReadAheadField(int k);
   /// Once the deck has left a field behind, the parsed fields are kept only for template k, just placed,
   /// and the one after it.

@@ -230,6 +230,37 @@ Object& Template::build_node(World& world, const Node& node, Transform* parent, 
   return o;
 }
 
+Object& Template::build_root(World& world, const Node& node, Filled& filled) {
+  Object& o = world.make_object(node.name);
+  o.tag_ = node.tag;
+  o.layer_ = node.layer;
+  o.static_ = node.is_static;
+  o.active_self_ = false;
+  o.transform_.local_position_ = node.position;
+  o.transform_.local_rotation_ = node.rotation;
+  o.transform_.local_scale_ = node.scale;
+  o.components_.reserve(node.components.size());
+  for (const ComponentSpec& spec : node.components) {
+    std::unique_ptr<Component> made = spec.type->make_component();
+    made->enabled_ = spec.enabled;
+    Component& c = o.attach(std::move(made));
+    if (spec.fill) filled.push_back({&spec, &c, &o});
+  }
+  o.transform_.children_.reserve(node.children.size());
+  return o;
+}
+
+void Template::finish_copy(World& world, Object& root, const Spawn& spawn, bool active, const Filled& filled) {
+  root.transform_.parent_ = spawn.parent;
+  (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root.transform_);
+  if (spawn.position) root.transform_.set_position(*spawn.position);
+  if (spawn.rotation) root.transform_.set_rotation(*spawn.rotation);
+  const HandleTable::Scope handles(world.handles());
+  for (const Fill& fill : filled)
+    fill.spec->fill(fill.spec->type->component_self(fill.component), Resolver(fill.root, &world.resources()));
+  root.set_active(active);
+}
+
 Object& Template::build(World& world, const Spawn& spawn) const {
   const Template& tpl = body();
   {
@@ -237,30 +268,81 @@ Object& Template::build(World& world, const Spawn& spawn) const {
     tpl.resolve_references(chain);
   }
   const HandleTable::Scope handles(world.handles());
-  Object* root = nullptr;
-  {
-    // Templates are built every few frames of play (a burst per cut crop): the list of components to
-    // fill keeps its storage from one build to the next. Each thread builds its own world's copies.
-    static thread_local Filled spare;
-    Scratch<Fill> filled(spare);
+  // Templates are built every few frames of play (a burst per cut crop): the list of components to
+  // fill keeps its storage from one build to the next. Each thread builds its own world's copies.
+  static thread_local Filled spare;
+  Scratch<Fill> filled(spare);
+  // The root stays inactive until every field is filled, so hooks see a complete copy.
+  Object& root = build_node(world, tpl.root_, nullptr, nullptr, filled.items);
+  root.active_self_ = false;
+  finish_copy(world, root, spawn, spawn.active.value_or(tpl.root_.active), filled.items);
+  return root;
+}
 
-    // The root stays inactive until every field is filled, so hooks see a complete copy.
-    root = &tpl.build_node(world, tpl.root_, nullptr, nullptr, filled.items);
-    root->active_self_ = false;
-    root->transform_.parent_ = spawn.parent;
-    (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root->transform_);
-    if (spawn.position) root->transform_.set_position(*spawn.position);
-    if (spawn.rotation) root->transform_.set_rotation(*spawn.rotation);
-
-    for (const Fill& fill : filled.items)
-      fill.spec->fill(fill.spec->type->component_self(fill.component), Resolver(fill.root, &world.resources()));
+bool TemplateCopy::step(World& world, bool wait) {
+  if (built_) return true;
+  if (!body_) {
+    Resources& resources = world.resources();
+    if (!asked_->parsed() && !wait && !resources.ready(asked_->path())) return false;
+    body_ = asked_->parsed() ? asked_ : resources.load_template(asked_->path());
+    if (!body_) asked_->body();  // says the file is gone
+    std::vector<const Template*> chain;
+    body_->resolve_references(chain);
   }
-  root->set_active(spawn.active.value_or(tpl.root_.active));
-  return *root;
+  const HandleTable::Scope handles(world.handles());
+  const Template::Node& top = body_->root_;
+  if (!root_) {
+    // The root alone: its children come one subtree per step.
+    root_ = &Template::build_root(world, top, filled_);
+    return false;
+  }
+  if (next_child_ < top.children.size()) {
+    Template::build_node(world, top.children[next_child_++], &root_->transform(), root_, filled_);
+    return false;
+  }
+  built_ = true;
+  return true;
+}
+
+Object& TemplateCopy::place(World& world, const Spawn& spawn) {
+  while (!step(world, true)) {
+  }
+  Template::finish_copy(world, *root_, spawn, spawn.active.value_or(body_->root_.active), filled_);
+  return *root_;
 }
 
 Object& World::instantiate(const Template& tpl, const Spawn& spawn) {
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it)
+    if (&(*it)->asked() == &tpl) {
+      const std::unique_ptr<TemplateCopy> copy = std::move(*it);
+      ahead_.erase(it);
+      return copy->place(*this, spawn);
+    }
   return tpl.build(*this, spawn);
+}
+
+void World::build_ahead(std::shared_ptr<const Template> tpl) {
+  if (!tpl) return;
+  for (const auto& copy : ahead_)
+    if (&copy->asked() == tpl.get()) return;
+  if (!tpl->parsed()) resources_->read_ahead(tpl->path());
+  ahead_.push_back(std::make_unique<TemplateCopy>(std::move(tpl)));
+}
+
+void World::build_ahead_step() {
+  if (ahead_.empty()) return;
+  TemplateCopy& copy = *ahead_.front();
+  try {
+    if (copy.step(*this, false) && ahead_.size() > 1) std::rotate(ahead_.begin(), ahead_.begin() + 1, ahead_.end());
+  } catch (const AssetError&) {
+    // The copy instantiate asks for later meets the same fault and says so there.
+    drop_ahead(ahead_.begin());
+  }
+}
+
+void World::drop_ahead(std::vector<std::unique_ptr<TemplateCopy>>::iterator at) {
+  if (Object* root = (*at)->root()) destroy(*root);
+  ahead_.erase(at);
 }
 
 }  // namespace fh
