@@ -94,8 +94,6 @@ class Resources {
   /// Forgets the parsed template at `path`: it is read again when it is next needed. Copies made from
   /// it stay as they are.
   void let_go(std::string_view path);
-  /// True when load(path) would not wait for a read ahead.
-  bool ready(std::string_view path) const;
   /// True when the template at `path` is held parsed (loaded, and not let go since).
   bool holds(std::string_view path) const { return templates_.contains(std::string(path)); }
 

@@ -6,6 +6,7 @@
 // tree serves every file that names it. A template named so, or by a field read on demand, is a
 // stand-in until it is first needed: its file is read then (or ahead, see Resources::read_ahead).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,13 +118,16 @@ class Template {
 /// search finds it, until World::instantiate of the same template places it; then only its hooks run.
 class TemplateCopy {
  public:
-  explicit TemplateCopy(std::shared_ptr<const Template> asked) : asked_(std::move(asked)) {}
+  TemplateCopy(std::shared_ptr<const Template> asked, std::uint64_t first_frame)
+      : asked_(std::move(asked)), first_frame_(first_frame) {}
 
   /// The template instantiate is asked for, which this copy stands in for.
   const Template& asked() const { return *asked_; }
-  /// Builds the next part; true once the copy is complete. Without `wait`, builds nothing while the
-  /// template's file is still being read ahead. Throws AssetError for a broken file.
-  bool step(World& world, bool wait);
+  /// The frame whose end builds the first part.
+  std::uint64_t first_frame() const { return first_frame_; }
+  /// Builds the next part (reading the template's file first, or waiting for its read ahead); true once
+  /// the copy is complete. Throws AssetError for a broken file.
+  bool step(World& world);
   /// The complete copy, filled and placed as instantiate places a new one; its hooks run now.
   Object& place(World& world, const Spawn& spawn);
   /// The part built so far (null before the first step), for a world that drops the copy.
@@ -131,6 +135,7 @@ class TemplateCopy {
 
  private:
   std::shared_ptr<const Template> asked_;
+  std::uint64_t first_frame_;
   std::shared_ptr<const Template> body_;  // kept while the copy is built, whatever the resources let go
   Object* root_ = nullptr;
   std::size_t next_child_ = 0;

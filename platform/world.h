@@ -75,11 +75,14 @@ class World {
   /// Builds a copy of `tpl`; when the copy is active its created and enabled hooks have all run before
   /// this returns.
   Object& instantiate(const Template& tpl, const Spawn& spawn = {});
-  /// Builds a copy of `tpl` ahead of the instantiate that will ask for it, a part at the end of each
-  /// frame (once its file, if it is read on demand, has been read ahead), inactive and outside the scene:
-  /// no hook runs for it and nothing finds it. instantiate(*tpl) then only places it and runs its hooks,
-  /// as for a copy built there and then. Nothing for a template already being built ahead.
+  /// Builds a copy of `tpl` ahead of the instantiate that will ask for it: its file (when read on
+  /// demand) is read ahead at once, and from kBuildAheadAfter frames on a part of the copy is built at
+  /// the end of each frame, inactive and outside the scene, so no hook runs for it and nothing finds it.
+  /// instantiate(*tpl) then only places it and runs its hooks, as for a copy built there and then.
+  /// Nothing for a template already being built ahead.
   void build_ahead(std::shared_ptr<const Template> tpl);
+  /// Time enough to read a large field's file on a slow phone; the building then waits for the read.
+  static constexpr std::uint64_t kBuildAheadAfter = 120;
   /// Destruction takes effect at the end of the frame: disabled hooks, then destroyed hooks, children
   /// first; after that every Ref to the object, its components and its transform reads as none.
   void destroy(Object& object);

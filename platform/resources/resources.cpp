@@ -1,7 +1,6 @@
 #include "platform/resources.h"
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -263,11 +262,6 @@ void Resources::read_ahead(std::string_view path) {
                      throw ahead::LeftForGameThread{};
                    return parsed.stream->finish(key, tree);
                  }));
-}
-
-bool Resources::ready(std::string_view path) const {
-  const auto it = ahead_.find(std::string(path));
-  return it == ahead_.end() || it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void Resources::let_go(std::string_view path) {

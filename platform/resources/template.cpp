@@ -279,12 +279,10 @@ Object& Template::build(World& world, const Spawn& spawn) const {
   return root;
 }
 
-bool TemplateCopy::step(World& world, bool wait) {
+bool TemplateCopy::step(World& world) {
   if (built_) return true;
   if (!body_) {
-    Resources& resources = world.resources();
-    if (!asked_->parsed() && !wait && !resources.ready(asked_->path())) return false;
-    body_ = asked_->parsed() ? asked_ : resources.load_template(asked_->path());
+    body_ = asked_->parsed() ? asked_ : world.resources().load_template(asked_->path());
     if (!body_) asked_->body();  // says the file is gone
     std::vector<const Template*> chain;
     body_->resolve_references(chain);
@@ -305,7 +303,7 @@ bool TemplateCopy::step(World& world, bool wait) {
 }
 
 Object& TemplateCopy::place(World& world, const Spawn& spawn) {
-  while (!step(world, true)) {
+  while (!step(world)) {
   }
   Template::finish_copy(world, *root_, spawn, spawn.active.value_or(body_->root_.active), filled_);
   return *root_;
@@ -326,14 +324,17 @@ void World::build_ahead(std::shared_ptr<const Template> tpl) {
   for (const auto& copy : ahead_)
     if (&copy->asked() == tpl.get()) return;
   if (!tpl->parsed()) resources_->read_ahead(tpl->path());
-  ahead_.push_back(std::make_unique<TemplateCopy>(std::move(tpl)));
+  ahead_.push_back(std::make_unique<TemplateCopy>(std::move(tpl), clock_.frame_count() + kBuildAheadAfter));
 }
 
 void World::build_ahead_step() {
   if (ahead_.empty()) return;
   TemplateCopy& copy = *ahead_.front();
+  // Parts are built at the same frames however long the file takes to read, so that a replay builds
+  // them where the recorded run did.
+  if (clock_.frame_count() < copy.first_frame()) return;
   try {
-    if (copy.step(*this, false) && ahead_.size() > 1) std::rotate(ahead_.begin(), ahead_.begin() + 1, ahead_.end());
+    if (copy.step(*this) && ahead_.size() > 1) std::rotate(ahead_.begin(), ahead_.begin() + 1, ahead_.end());
   } catch (const AssetError&) {
     // The copy instantiate asks for later meets the same fault and says so there.
     drop_ahead(ahead_.begin());
