@@ -24,9 +24,16 @@ std::string read_file(const std::filesystem::path& file, const std::filesystem::
     throw AssetError(file.string(), "/", "not a plain file, so it is not read");
   std::ifstream in(real, std::ios::binary);
   if (!in) throw AssetError(file.string(), "/", "the file cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // Read in one go into storage of the file's size: a field's file is megabytes.
+  std::string text;
+  const auto size = std::filesystem::file_size(real, error);
+  if (!error) text.resize(static_cast<std::size_t>(size));
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  // Whatever the size said, the rest of the file too (one that grew since).
+  std::ostringstream rest;
+  if (in) rest << in.rdbuf();
+  return text + rest.str();
 }
 
 // "line 3, column 7" of a byte offset, as an editor counts them.

@@ -323,15 +323,18 @@ void World::build_ahead(std::shared_ptr<const Template> tpl) {
   if (!tpl) return;
   for (const auto& copy : ahead_)
     if (&copy->asked() == tpl.get()) return;
-  if (!tpl->parsed()) resources_->read_ahead(tpl->path());
   ahead_.push_back(std::make_unique<TemplateCopy>(std::move(tpl), clock_.frame_count() + kBuildAheadAfter));
 }
 
 void World::build_ahead_step() {
   if (ahead_.empty()) return;
   TemplateCopy& copy = *ahead_.front();
-  // Parts are built at the same frames however long the file takes to read, so that a replay builds
+  // The file is read once the frames that asked have passed (a launch's are its busiest), on a thread of
+  // its own. Parts are built at the same frames however long the reading takes, so that a replay builds
   // them where the recorded run did.
+  if (clock_.frame_count() + kBuildAheadAfter - kReadAheadAfter == copy.first_frame() &&
+      !copy.asked().parsed())
+    resources_->read_ahead(copy.asked().path());
   if (clock_.frame_count() < copy.first_frame()) return;
   try {
     if (copy.step(*this) && ahead_.size() > 1) std::rotate(ahead_.begin(), ahead_.begin() + 1, ahead_.end());
