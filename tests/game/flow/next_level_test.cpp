@@ -73,6 +73,18 @@ TEST(NextLevel, TheFirstAdvanceStartsLevelTwoOnTheNextField) {
   EXPECT_EQ(LevelManager::Instance()->collectionCount, 0.0f);
 }
 
+TEST(NextLevel, TheNextFieldIsBuiltWhileTheLevelIsPlayedSoTheAdvanceOnlyPutsItInPlace) {
+  auto world = completed_first_level();
+  test::step_frames(*world, 60);
+  Level& level = *LevelManager::Instance()->currentLevel;
+  EXPECT_EQ(world->find("Plot 0 Carrot"), nullptr) << "field 1, built ahead, is not in the scene";
+  const std::size_t objects = world->object_count();
+  LevelManager::Instance()->NextLevel();
+  ASSERT_TRUE(level.newFarmField);
+  EXPECT_EQ(world->object_count(), objects) << "the advance made no object: the field was there already";
+  EXPECT_NE(world->find("Plot 0 Carrot"), nullptr) << "now it is";
+}
+
 TEST(NextLevel, TheShopZonesStayShutWhileTheDeckRidesAndTheUpgradeZoneGuidesOnLevelTwo) {
   auto world = completed_first_level();
   const DECK& deck = *LevelManager::Instance()->currentLevel->DECK->get<DECK>();
