@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/asset_value.h"
@@ -403,7 +403,8 @@ struct Codec<std::shared_ptr<const Template>> {
     std::string path = parse_path(j, ctx);
     if (!path.empty()) ctx.require_resource(path);
     if (!path.empty() && ctx.on_demand())
-      return [named = ctx.refer(path)](std::shared_ptr<const Template>& out, const Resolver&) { out = named; };
+      return
+          [named = ctx.refer(path)](std::shared_ptr<const Template>& out, const Resolver&) { out = named; };
     // Loaded when applied (and then from the cache), so templates may name each other.
     return [path](std::shared_ptr<const Template>& out, const Resolver& r) {
       out = path.empty() ? nullptr : r.resources().load_template(path);

@@ -79,8 +79,9 @@ class Template {
   static Node parse_node(const AssetValue& j, ParseContext& ctx, bool& references,
                          std::vector<Node>* read_children = nullptr);
   /// The template of a file's "template" member, `root_children` the root's children read already.
-  static std::shared_ptr<const Template> parse_tree(std::string path, const AssetValue& tree, ParseContext& ctx,
-                                                    std::vector<Node>* root_children, bool references);
+  static std::shared_ptr<const Template> parse_tree(std::string path, const AssetValue& tree,
+                                                    ParseContext& ctx, std::vector<Node>* root_children,
+                                                    bool references);
   /// The node at a child path below `root` ("" is the root), or null; a path into a node that stands
   /// for another template goes on in that template's tree.
   static const Node* find_node(const Node& root, const std::string& path);
@@ -109,7 +110,7 @@ class Template {
 
   std::string path_;
   Node root_;
-  bool references_ = false;  // some node of the tree stands for another template
+  bool references_ = false;         // some node of the tree stands for another template
   Resources* resources_ = nullptr;  // set for a stand-in only
 };
 

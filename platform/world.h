@@ -77,9 +77,9 @@ class World {
   Object& instantiate(const Template& tpl, const Spawn& spawn = {});
   /// Builds a copy of `tpl` ahead of the instantiate that will ask for it: its file (when read on
   /// demand) is read ahead from kReadAheadAfter frames on, and from kBuildAheadAfter frames on a part of
-  /// the copy is built at the end of each frame, inactive and outside the scene, so no hook runs for it and nothing finds it.
-  /// instantiate(*tpl) then only places it and runs its hooks, as for a copy built there and then.
-  /// Nothing for a template already being built ahead.
+  /// the copy is built at the end of each frame, inactive and outside the scene, so no hook runs for it and
+  /// nothing finds it. instantiate(*tpl) then only places it and runs its hooks, as for a copy built there
+  /// and then. Nothing for a template already being built ahead.
   void build_ahead(std::shared_ptr<const Template> tpl);
   /// Time enough to read a large field's file on a slow phone; the building then waits for the read.
   static constexpr std::uint64_t kBuildAheadAfter = 120;

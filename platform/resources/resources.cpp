@@ -9,9 +9,9 @@
 #include "asset_json.h"
 #include "linked_types.h"
 #include "nesting.h"
-#include "template_stream.h"
 #include "platform/registry.h"
 #include "platform/template.h"
+#include "template_stream.h"
 
 namespace fh {
 namespace {
@@ -294,7 +294,8 @@ std::vector<std::string> Resources::check_all() {
   }
   // Smallest first: a file is named by files smaller than itself (a level names its field), so the
   // templates read on demand are known as such before their turn comes, and left for when they are needed.
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.size < b.size; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.size < b.size; });
   for (const Found& file : found) {
     {
       const std::lock_guard lock(on_demand_lock_);

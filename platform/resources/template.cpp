@@ -135,8 +135,9 @@ std::shared_ptr<const Template> Template::parse(std::string path, const AssetVal
   return parse_tree(std::move(path), tree, ctx, nullptr, false);
 }
 
-std::shared_ptr<const Template> Template::parse_tree(std::string path, const AssetValue& tree, ParseContext& ctx,
-                                                     std::vector<Node>* root_children, bool references) {
+std::shared_ptr<const Template> Template::parse_tree(std::string path, const AssetValue& tree,
+                                                     ParseContext& ctx, std::vector<Node>* root_children,
+                                                     bool references) {
   auto tpl = std::shared_ptr<Template>(new Template());
   tpl->path_ = std::move(path);
   tpl->references_ = references;
@@ -196,7 +197,8 @@ void Template::resolve_references(std::vector<const Template*>& chain) const {
   chain.pop_back();
 }
 
-Object& Template::build_node(World& world, const Node& node, Transform* parent, Object* root, Filled& filled) {
+Object& Template::build_node(World& world, const Node& node, Transform* parent, Object* root,
+                             Filled& filled) {
   if (node.reference) {
     // The other template's copy, in this node's place and under its name.
     Object& o = build_node(world, node.reference->body().root_, parent, nullptr, filled);
@@ -250,7 +252,8 @@ Object& Template::build_root(World& world, const Node& node, Filled& filled) {
   return o;
 }
 
-void Template::finish_copy(World& world, Object& root, const Spawn& spawn, bool active, const Filled& filled) {
+void Template::finish_copy(World& world, Object& root, const Spawn& spawn, bool active,
+                           const Filled& filled) {
   root.transform_.parent_ = spawn.parent;
   (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root.transform_);
   if (spawn.position) root.transform_.set_position(*spawn.position);

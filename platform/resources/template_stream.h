@@ -29,10 +29,10 @@ class TemplateStream {
  private:
   struct Frame {
     bool array = false;
-    std::string key;        // an object's member being read
-    std::size_t index = 0;  // an array's element being read
-    bool node = false;      // an object that is a node of the tree
-    bool children = false;  // an array that holds a node's children
+    std::string key;                   // an object's member being read
+    std::size_t index = 0;             // an array's element being read
+    bool node = false;                 // an object that is a node of the tree
+    bool children = false;             // an array that holds a node's children
     std::vector<Template::Node> read;  // a node's children, read so far
   };
   /// The JSON pointer's names of the value being read.

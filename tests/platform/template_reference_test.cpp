@@ -64,8 +64,8 @@ std::vector<std::string> names_below(const Transform& t) {
 TEST(TemplateReference, ANodeIsBuiltAsTheTemplateItNamesUnderItsOwnNameAndPose) {
   const Set set;
   // A path into the named template reads it while the level is read, to check the path is there.
-  write(set.folder, "Levels/1", std::regex_replace(kLevel, std::regex("\"plot\": \"Field\""),
-                                                   "\"plot\": \"Field/Plot A/Crop\""));
+  write(set.folder, "Levels/1",
+        std::regex_replace(kLevel, std::regex("\"plot\": \"Field\""), "\"plot\": \"Field/Plot A/Crop\""));
   World world = set.world();
   Object& level = world.instantiate(*world.resources().load_template("Levels/1"));
   ASSERT_EQ(level.transform().child_count(), 2u);
