@@ -123,6 +123,8 @@ class Resources {
   // Reads ahead under way; they are waited for (told to stop first) when the resources end.
   std::unordered_map<std::string, std::future<std::shared_ptr<const Template>>> ahead_;
   std::atomic<bool> stop_ahead_{false};
+  // Templates let go, freed off the game's thread.
+  std::vector<std::future<void>> letting_go_;
 };
 
 }  // namespace fh

@@ -220,7 +220,8 @@ Routine LevelManager::moveDeck() {
     if (auto* drive = level.truck->get<HarvesterController>()) drive->SetCarried(false);
   if (level.farmField) world().destroy(*level.farmField);
   level.farmField = level.newFarmField;
-  LetGoOfOldFields(TemplateIndex(UserPrefs::Instance().LevelIndex(), gameData()->totalLevels));
+  // A second later, when nothing else is going on: freeing a parsed field takes a while.
+  invoke("LetGoOfOldFields", &LevelManager::LetGoOfOldFields, 1.0f);
 }
 
 void LevelManager::ReadAheadField(int k) {
@@ -228,8 +229,9 @@ void LevelManager::ReadAheadField(int k) {
   world().build_ahead(farms[static_cast<std::size_t>(k)]);
 }
 
-void LevelManager::LetGoOfOldFields(int k) {
+void LevelManager::LetGoOfOldFields() {
   const int total = gameData()->totalLevels;
+  const int k = TemplateIndex(UserPrefs::Instance().LevelIndex(), total > 0 ? total : 1);
   if (total < 1 || k < 0 || farms.size() < static_cast<std::size_t>(total)) return;
   const std::string& placed = farms[static_cast<std::size_t>(k)]->path();
   const std::string& next = farms[static_cast<std::size_t>((k + 1) % total)]->path();

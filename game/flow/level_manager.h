@@ -62,9 +62,9 @@ class LevelManager : public Behaviour, public SingleInstance<LevelManager> {
   /// Starts reading and building the field of template k, which the next advance places, while this
   /// level is played, so that the advance only puts it in place.
   void ReadAheadField(int k);
-  /// Once the deck has left a field behind, the parsed fields are kept only for template k, just placed,
-  /// and the one after it.
-  void LetGoOfOldFields(int k);
+  /// Once the deck has left a field behind, the parsed fields are kept only for the template of the
+  /// level in play and the one after it.
+  void LetGoOfOldFields();
 
   /// Where the deck stood when the ride under way began; none between rides.
   std::optional<Vec3> rideStart;

@@ -1,6 +1,7 @@
 #include "platform/resources.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -103,6 +104,7 @@ Resources::~Resources() {
   stop_ahead_ = true;
   for (auto& [path, job] : ahead_)
     if (job.valid()) job.wait();
+  for (auto& job : letting_go_) job.wait();
 }
 
 struct Resources::ParsedFile {
@@ -272,7 +274,16 @@ void Resources::read_ahead(std::string_view path) {
 }
 
 void Resources::let_go(std::string_view path) {
-  templates_.erase(std::string(path));
+  const auto it = templates_.find(std::string(path));
+  if (it == templates_.end()) return;
+  std::shared_ptr<const Template> last = std::move(it->second);
+  templates_.erase(it);
+  std::erase_if(letting_go_, [](const std::future<void>& job) {
+    return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  // A field's tree is tens of thousands of nodes: freeing it would cost the frame that lets it go.
+  if (last.use_count() == 1)
+    letting_go_.push_back(std::async(std::launch::async, [gone = std::move(last)] {}));
 }
 
 std::vector<std::string> Resources::check_all() {

@@ -85,6 +85,18 @@ TEST(NextLevel, TheNextFieldIsBuiltWhileTheLevelIsPlayedSoTheAdvanceOnlyPutsItIn
   EXPECT_NE(world->find("Plot 0 Carrot"), nullptr) << "now it is";
 }
 
+TEST(NextLevel, TheParsedFieldTheDeckHasLeftIsLetGoASecondAfterTheRide) {
+  auto world = completed_first_level();
+  Resources& resources = world->resources();
+  ASSERT_TRUE(resources.holds("Fields/Farm0"));
+  LevelManager::Instance()->NextLevel();
+  test::step_frames(*world, 190);
+  EXPECT_TRUE(resources.holds("Fields/Farm0")) << "not in the frame that removes its copy";
+  test::step_frames(*world, 61);
+  EXPECT_FALSE(resources.holds("Fields/Farm0"));
+  EXPECT_TRUE(resources.holds("Fields/Farm1")) << "the field in play is kept";
+}
+
 TEST(NextLevel, TheShopZonesStayShutWhileTheDeckRidesAndTheUpgradeZoneGuidesOnLevelTwo) {
   auto world = completed_first_level();
   const DECK& deck = *LevelManager::Instance()->currentLevel->DECK->get<DECK>();
