@@ -89,7 +89,8 @@ class Resources {
   std::shared_ptr<const Template> on_demand(std::string_view path);
   /// Starts reading the template at `path` on a thread of its own, so that the copy that needs it next
   /// finds it parsed (or waits for the rest). Nothing for a template held or being read already. A file
-  /// that turns out to need a data asset loaded while it is read is read on the game's thread instead.
+  /// that turns out to need a data asset loaded while it is read is read on the game's thread instead, and so
+  /// is every file where there are no threads.
   void read_ahead(std::string_view path);
   /// Forgets the parsed template at `path`: it is read again when it is next needed. Copies made from
   /// it stay as they are.

@@ -17,6 +17,13 @@
 namespace fh {
 namespace {
 
+#ifndef FIELDHOP_READ_AHEAD_THREADS
+#define FIELDHOP_READ_AHEAD_THREADS 1
+#endif
+// Without threads (the browser) nothing is read ahead: a file is read when it is first needed, and a
+// template let go is freed there and then.
+constexpr bool kReadAheadThreads = FIELDHOP_READ_AHEAD_THREADS;
+
 // `file` names the asset as the author wrote it; `real` is where it leads, already confined to the root.
 std::string read_file(const std::filesystem::path& file, const std::filesystem::path& real) {
   std::error_code error;
@@ -259,6 +266,7 @@ std::shared_ptr<const Template> Resources::on_demand(std::string_view path) {
 }
 
 void Resources::read_ahead(std::string_view path) {
+  if (!kReadAheadThreads) return;
   const std::string key(path);
   if (templates_.contains(key) || data_.contains(key) || ahead_.contains(key)) return;
   if (!valid_path(path) || !exists(path)) return;  // nothing to read; the copy that needs it says so
@@ -282,7 +290,7 @@ void Resources::let_go(std::string_view path) {
     return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   });
   // A field's tree is tens of thousands of nodes: freeing it would cost the frame that lets it go.
-  if (last.use_count() == 1)
+  if (kReadAheadThreads && last.use_count() == 1)
     letting_go_.push_back(std::async(std::launch::async, [gone = std::move(last)] {}));
 }
 
