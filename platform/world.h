@@ -81,8 +81,9 @@ class World {
   /// nothing finds it. instantiate(*tpl) then only places it and runs its hooks, as for a copy built there
   /// and then. Nothing for a template already being built ahead.
   void build_ahead(std::shared_ptr<const Template> tpl);
-  /// Time enough to read a large field's file on a slow phone; the building then waits for the read.
-  static constexpr std::uint64_t kBuildAheadAfter = 120;
+  /// Time enough to read a large field's file on a slow phone, or in a run of frames unpaced; the
+  /// building then waits for the read. Levels take longer than this to play.
+  static constexpr std::uint64_t kBuildAheadAfter = 300;
   static constexpr std::uint64_t kReadAheadAfter = 30;
   /// Destruction takes effect at the end of the frame: disabled hooks, then destroyed hooks, children
   /// first; after that every Ref to the object, its components and its transform reads as none.

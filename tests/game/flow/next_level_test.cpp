@@ -75,7 +75,7 @@ TEST(NextLevel, TheFirstAdvanceStartsLevelTwoOnTheNextField) {
 
 TEST(NextLevel, TheNextFieldIsBuiltWhileTheLevelIsPlayedSoTheAdvanceOnlyPutsItInPlace) {
   auto world = completed_first_level();
-  test::step_frames(*world, 60);
+  test::step_frames(*world, static_cast<int>(World::kBuildAheadAfter));
   Level& level = *LevelManager::Instance()->currentLevel;
   EXPECT_EQ(world->find("Plot 0 Carrot"), nullptr) << "field 1, built ahead, is not in the scene";
   const std::size_t objects = world->object_count();
