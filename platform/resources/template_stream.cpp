@@ -42,7 +42,7 @@ bool TemplateStream::operator()(int, Json::parse_event_t event, Json& parsed) {
       frames_.back().key = parsed.get<std::string>();
       return true;
     case Event::value:
-      if (!fault_ && frames_.back().array && frames_.back().children) {
+      if (!fault_ && !frames_.empty() && frames_.back().array && frames_.back().children) {
         const auto at = ctx_.at_place(place());
         fault_.emplace(ctx_.file(), ctx_.place(), "expected an object node with a name");
       }

@@ -166,6 +166,7 @@ const RefusedCase kRefused[] = {
                       "components": [{"type": "Planter", "fields": {"plot": "F/Plot C", "fields": []}}],
                       "children": [{"name": "F", "template": "Fields/Farm"}]}})",
      "/template/components/0/fields/plot", "no object at the path 'F/Plot C'"},
+    {"NoObjectAtAll", "5", "/", "expected an object with one member"},
     {"NotAnObjectAmongTheChildren",
      R"({"template": {"name": "L", "children": [{"name": "A", "children": [{"name": "B"}, 7]}]}})",
      "/template/children/0/children/1", "expected an object node with a name"},
