@@ -190,7 +190,8 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
   if (!out) GTEST_SKIP() << "runs under Xvfb only, from StaticBatchingRender.UnderXvfb";
   const std::filesystem::path dir(out);
   const std::filesystem::path unbatched = dir / "assets-unbatched";
-  ASSERT_EQ(copy_without_batching(FIELDHOP_ASSETS_DIR, unbatched), 6) << "three levels and three fields";
+  ASSERT_EQ(copy_without_batching(FIELDHOP_ASSETS_DIR, unbatched), 3)
+      << "three fields, which the levels name";
   test::GlWindow window("Fieldhop batching", kWidth, kHeight);
 
   struct Moment {
