@@ -55,7 +55,7 @@ bool standing_plant(const Object& o) {
 Button* find_button(Transform& t, std::string_view action) {
   if (!t.object().active_in_hierarchy()) return nullptr;
   for (const auto& component : t.object().components())
-    if (auto* button = dynamic_cast<Button*>(component.get()); button && button->action == action)
+    if (auto* button = component->as<Button>(); button && button->action == action)
       return button;
   for (Transform* child : t.children())
     if (Button* hit = find_button(*child, action)) return hit;
