@@ -46,8 +46,7 @@ int read_coins(const HUD& hud) {
 Button* find_button(Transform& t, std::string_view action) {
   if (!t.object().active_in_hierarchy()) return nullptr;
   for (const auto& component : t.object().components())
-    if (auto* button = component->as<Button>(); button && button->action == action)
-      return button;
+    if (auto* button = component->as<Button>(); button && button->action == action) return button;
   for (Transform* child : t.children())
     if (Button* hit = find_button(*child, action)) return hit;
   return nullptr;
@@ -88,7 +87,8 @@ void Autoplay::before_frame() {
 const Transform* Autoplay::nearest_plant(const Transform& harvester) {
   const LevelManager* levels = LevelManager::Instance();
   if (!levels || !levels->currentLevel || !levels->currentLevel->farmField) return nullptr;
-  return plants_.nearest(*levels->currentLevel->farmField, harvester.position(), harvester.forward(), skipped_);
+  return plants_.nearest(*levels->currentLevel->farmField, harvester.position(), harvester.forward(),
+                         skipped_);
 }
 
 void Autoplay::steer(const Transform& harvester, const Transform* target) {

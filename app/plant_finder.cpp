@@ -43,8 +43,9 @@ int cell_along(float at, float origin, float cell) {
 
 bool PlantFinder::filed(Object& field) const {
   const Transform& t = field.transform();
-  if (!(field_ == Ref<Object>(&field)) || t.position() != field_position_ || t.rotation() != field_rotation_ ||
-      t.lossy_scale() != field_scale_ || t.children().size() != shape_.size())
+  if (!(field_ == Ref<Object>(&field)) || t.position() != field_position_ ||
+      t.rotation() != field_rotation_ || t.lossy_scale() != field_scale_ ||
+      t.children().size() != shape_.size())
     return false;
   for (std::size_t i = 0; i < shape_.size(); ++i)
     if (t.children()[i]->children().size() != shape_[i]) return false;
@@ -123,7 +124,8 @@ const Transform* PlantFinder::nearest(Object& field, Vec3 from, Vec3 heading,
     const std::size_t c = static_cast<std::size_t>(z * columns_ + x);
     for (std::uint32_t i = starts_[c]; i < starts_[c + 1]; ++i) {
       const Plant& plant = plants_[i];
-      if (!plant.object || !standing(*plant.object) || std::count(skipped.begin(), skipped.end(), plant.object))
+      if (!plant.object || !standing(*plant.object) ||
+          std::count(skipped.begin(), skipped.end(), plant.object))
         continue;
       const Transform& at = plant.object->transform();
       const float cost = cost_of(at.position() - from, heading);

@@ -48,7 +48,7 @@ class ComponentType {
   /// Whether this class is the class of type id `id` or derives from it, as far as it has been learnt.
   Answer answer(std::uint32_t id) const {
     const std::uint64_t word = answers_[id / kPerWord].load(std::memory_order_relaxed);
-    return static_cast<Answer>(word >> shift(id) & 3u);
+    return static_cast<Answer>((word >> shift(id)) & 3u);
   }
   /// Keeps the answer for `id`; both bits go in at once, so no thread reads half of it.
   bool learn(std::uint32_t id, bool yes) const {

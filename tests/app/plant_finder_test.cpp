@@ -30,8 +30,8 @@ const Transform* look_at_every_plant(const Object& field, Vec3 from, Vec3 headin
       const Ref<Object> candidate(&plant->object());
       const Object& o = *candidate;
       const auto* collider = o.get<SphereCollider>();
-      if (!o.active_in_hierarchy() || game::ItemTypeOf(o.tag()).empty() || !collider || !collider->enabled() ||
-          std::count(skipped.begin(), skipped.end(), candidate))
+      if (!o.active_in_hierarchy() || game::ItemTypeOf(o.tag()).empty() || !collider ||
+          !collider->enabled() || std::count(skipped.begin(), skipped.end(), candidate))
         continue;
       const Vec3 to = plant->position() - from;
       const float distance = std::hypot(to.x, to.z);
@@ -67,10 +67,12 @@ Object& make_field(World& world, int side) {
   const char* crops[] = {"strawberry", "carrot", "corn", "pumpkin"};
   for (int p = 0; p < 4; ++p) {
     Object& plot = world.create("Plot", &field.transform());
-    plot.transform().set_local_position({static_cast<float>(p % 2 * side), 0.0f, static_cast<float>(p / 2 * side)});
+    plot.transform().set_local_position(
+        {static_cast<float>(p % 2 * side), 0.0f, static_cast<float>(p / 2 * side)});
     world.create("Soil", &plot.transform());
     for (int i = 0; i < side * side; ++i)
-      plant(world, plot.transform(), crops[p], {static_cast<float>(i % side), 0.3f, static_cast<float>(i / side)});
+      plant(world, plot.transform(), crops[p],
+            {static_cast<float>(i % side), 0.3f, static_cast<float>(i / side)});
   }
   Object& tree = world.create("Tree", &field.transform());
   tree.transform().set_local_position({-4.0f, 0.0f, 5.0f});
@@ -140,11 +142,15 @@ TEST(PlantFinder, ChoosesWhatALookAtEveryPlantChooses) {
          for (Object* p : all_plants())
            if (random.range(0, 8) == 0) skipped.emplace_back(p);
        }},
-      {"the field moved", [&] { field.transform().set_position({-37.0f, -4.6f, 12.5f}); }},
+      {"the field moved",
+       [&] {
+         field.transform().set_position({-37.0f, -4.6f, 12.5f});
+       }},
       {"plants added to a plot",
        [&] {
          Transform& plot = *field.transform().children()[3];
-         for (int i = 0; i < 6; ++i) plant(world, plot, "carrot", {-1.0f - static_cast<float>(i), 0.3f, 4.0f});
+         for (int i = 0; i < 6; ++i)
+           plant(world, plot, "carrot", {-1.0f - static_cast<float>(i), 0.3f, 4.0f});
        }},
       {"plants destroyed",
        [&] {
@@ -172,7 +178,8 @@ TEST(PlantFinder, ChoosesWhatALookAtEveryPlantChooses) {
     Check check;
     expect_same_choices(finder, field, skipped, check);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(check.found, i + 1 < std::size(stages) ? check.queries : 0) << "a choice while some plant stands";
+    EXPECT_EQ(check.found, i + 1 < std::size(stages) ? check.queries : 0)
+        << "a choice while some plant stands";
     if (stages[i].ties) {
       EXPECT_GT(check.ties, 0) << "no query met two plants of the same cost, so no tie was tried";
     }

@@ -98,7 +98,9 @@ TEST(ComponentLookup, TheSameAnswerHoweverTheComponentWasMade) {
          return o.attach(std::move(made));
        }},
       {"made by the asset loader's factory",
-       [](Object& o) -> Component& { return o.attach(Registry::global().find("SphereCollider")->make_component()); }},
+       [](Object& o) -> Component& {
+         return o.attach(Registry::global().find("SphereCollider")->make_component());
+       }},
   };
   for (const Made& way : ways) {
     SCOPED_TRACE(way.how);
@@ -126,8 +128,9 @@ bool looks_up_right() {
   o.add<Weed>();
   FreshChild<N>& child = o.add<FreshChild<N>>();
   Fresh<N>& fresh = o.add<Fresh<N>>();
-  return o.get<Fresh<N>>() == &child && o.get<FreshChild<N>>() == &child && o.get<Fresh<N + 1>>() == nullptr &&
-         o.get<Weed>() != nullptr && fresh.template is<Behaviour>() && !fresh.template is<FreshChild<N>>();
+  return o.get<Fresh<N>>() == &child && o.get<FreshChild<N>>() == &child &&
+         o.get<Fresh<N + 1>>() == nullptr && o.get<Weed>() != nullptr && fresh.template is<Behaviour>() &&
+         !fresh.template is<FreshChild<N>>();
 }
 
 template <int... N>
@@ -140,7 +143,8 @@ TEST(ComponentLookup, ClassesMetOnSeveralThreadsAtOnce) {
   std::vector<char> right(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&right, t] { right[t] = all_look_up_right(std::make_integer_sequence<int, 24>()); });
+    threads.emplace_back(
+        [&right, t] { right[t] = all_look_up_right(std::make_integer_sequence<int, 24>()); });
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(right[t]) << "thread " << t;
 }
