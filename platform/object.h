@@ -42,7 +42,7 @@ class Component : public Live {
   }
 
   /// Whether this component is a T: of T's class or of one derived from it, as dynamic_cast would say,
-  /// but from two bits its class keeps (platform/type_id.h). Only once attached.
+  /// but from two bits its class keeps (platform/type_id.h). For a component made by make or attached.
   template <class T>
   bool is() const {
     static_assert(std::is_base_of_v<Component, T>, "components are only ever components");
