@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
 #include <ostream>
@@ -11,13 +10,11 @@
 #include "game/flow/level_manager.h"
 #include "game/flow/references.h"
 #include "game/flow/ui_manager.h"
-#include "game/harvester/harvester_collider.h"
 #include "game/harvester/harvester_manager.h"
 #include "game/presentation/hud.h"
 #include "game/shop/deck.h"
 #include "game/shop/shop_data.h"
 #include "platform/joystick.h"
-#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -46,17 +43,10 @@ int read_coins(const HUD& hud) {
   return coins;
 }
 
-bool standing_plant(const Object& o) {
-  if (!o.active_in_hierarchy() || ItemTypeOf(o.tag()).empty()) return false;
-  const auto* collider = o.get<SphereCollider>();
-  return collider && collider->enabled();
-}
-
 Button* find_button(Transform& t, std::string_view action) {
   if (!t.object().active_in_hierarchy()) return nullptr;
   for (const auto& component : t.object().components())
-    if (auto* button = dynamic_cast<Button*>(component.get()); button && button->action == action)
-      return button;
+    if (auto* button = component->as<Button>(); button && button->action == action) return button;
   for (Transform* child : t.children())
     if (Button* hit = find_button(*child, action)) return hit;
   return nullptr;
@@ -94,30 +84,11 @@ void Autoplay::before_frame() {
   play();
 }
 
-const Transform* Autoplay::nearest_plant(const Transform& harvester) const {
+const Transform* Autoplay::nearest_plant(const Transform& harvester) {
   const LevelManager* levels = LevelManager::Instance();
   if (!levels || !levels->currentLevel || !levels->currentLevel->farmField) return nullptr;
-  const Vec3 from = harvester.position();
-  const Vec3 heading = harvester.forward();
-  const Transform* best = nullptr;
-  float best_cost = 0.0f;
-  // Plots are two levels deep below the field: plot, then its plants.
-  for (const Transform* plot : levels->currentLevel->farmField->transform().children()) {
-    for (const Transform* plant : plot->children()) {
-      const Ref<Object> candidate(&plant->object());
-      if (!standing_plant(*candidate) || std::count(skipped_.begin(), skipped_.end(), candidate)) continue;
-      const Vec3 to = plant->position() - from;
-      const float distance = std::hypot(to.x, to.z);
-      // Plants ahead are cheaper than plants behind: turning round costs a loop.
-      const float ahead = distance > 1e-3f ? (to.x * heading.x + to.z * heading.z) / distance : 1.0f;
-      const float cost = distance + (1.0f - ahead) * 4.0f;
-      if (!best || cost < best_cost) {
-        best = plant;
-        best_cost = cost;
-      }
-    }
-  }
-  return best;
+  return plants_.nearest(*levels->currentLevel->farmField, harvester.position(), harvester.forward(),
+                         skipped_);
 }
 
 void Autoplay::steer(const Transform& harvester, const Transform* target) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/autoplay_shopping.h"
+#include "app/plant_finder.h"
 #include "platform/object.h"
 #include "platform/system.h"
 #include "runtime/pointer.h"
@@ -60,7 +61,7 @@ class Autoplay : public System {
   void start_level(double now);
   void shop(double now);
   void steer(const Transform& harvester, const Transform* target);
-  const Transform* nearest_plant(const Transform& harvester) const;
+  const Transform* nearest_plant(const Transform& harvester);
   /// Taps the control bound to `action` where it shows on the screen; false when it is not on screen or
   /// something covers it.
   bool tap_control(std::string_view action);
@@ -86,6 +87,7 @@ class Autoplay : public System {
   Ref<Object> chased_;
   double chase_started_ = 0.0;
   std::vector<Ref<Object>> skipped_;
+  PlantFinder plants_;
   Errand errand_;
   bool bought_ = false;
   double last_tap_ = 0.0;

@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/recycler.h"
 #include "platform/ref.h"
 #include "platform/transform.h"
+#include "platform/type_id.h"
 
 namespace fh {
 
@@ -29,6 +32,38 @@ class Component : public Live {
   // their memory is recycled (platform/recycler.h). The virtual destructor hands delete the real size.
   static void* operator new(std::size_t size) { return recycler::allocate(size); }
   static void operator delete(void* block, std::size_t size) noexcept { recycler::release(block, size); }
+
+  /// A new T that knows its class from the start, so that attaching it looks nothing up.
+  template <class T, class... Args>
+  static std::unique_ptr<T> make(Args&&... args) {
+    auto made = std::make_unique<T>(std::forward<Args>(args)...);
+    static_cast<Component&>(*made).type_ = &ComponentType::of<T>();
+    return made;
+  }
+
+  /// Whether this component is a T: of T's class or of one derived from it, as dynamic_cast would say,
+  /// but from two bits its class keeps (platform/type_id.h). For a component made by make or attached.
+  template <class T>
+  bool is() const {
+    static_assert(std::is_base_of_v<Component, T>, "components are only ever components");
+    if constexpr (std::is_same_v<T, Component>) {
+      return true;
+    } else {
+      const std::uint32_t id = type_id<T>();
+      const ComponentType::Answer answer = type_->answer(id);
+      if (answer != ComponentType::Answer::Unknown) return answer == ComponentType::Answer::Yes;
+      return type_->learn(id, dynamic_cast<const T*>(this) != nullptr);
+    }
+  }
+  /// This component as a T, or null when it is none (see is).
+  template <class T>
+  T* as() {
+    return is<T>() ? &static_cast<T&>(*this) : nullptr;
+  }
+  template <class T>
+  const T* as() const {
+    return is<T>() ? &static_cast<const T&>(*this) : nullptr;
+  }
 
   Object& object() const { return *object_; }
   Transform& transform() const;
@@ -71,7 +106,11 @@ class Component : public Live {
   static constexpr std::uint8_t kFixedHook = 1, kFrameHook = 2, kLateHook = 4, kGuiHook = 8;
   void skip(std::uint8_t hook) { skipped_ |= hook; }
 
+  // In this order the count fills the gap after the handle, and the class record takes no extra room.
+  int routines_ = 0;  // routines this component owns, so deactivation can skip the search
   Object* object_ = nullptr;
+  const ComponentType* type_ = nullptr;  // the record of the class it was made as
+  std::size_t index_ = 0;                // place in the world's component list
   bool enabled_ = true;
   bool created_ = false;  // on_created has run
   bool live_ = false;     // on_enabled delivered and not yet matched by on_disabled
@@ -79,8 +118,6 @@ class Component : public Live {
   bool start_queued_ = false;
   bool dying_ = false;  // destroyed this frame; gone at the end of it
   std::uint8_t skipped_ = 0;
-  int routines_ = 0;       // routines this component owns, so deactivation can skip the search
-  std::size_t index_ = 0;  // place in the world's component list
 };
 
 class Object : public Live {
@@ -122,7 +159,7 @@ class Object : public Live {
   template <class T, class... Args>
   T& add(Args&&... args) {
     const HandleTable::Scope scope(handles());
-    auto made = std::make_unique<T>(std::forward<Args>(args)...);
+    auto made = Component::make<T>(std::forward<Args>(args)...);
     T& ref = *made;
     attach(std::move(made));
     return ref;
@@ -135,7 +172,7 @@ class Object : public Live {
   template <class T>
   T* get() const {
     for (const auto& c : components_)
-      if (auto* hit = dynamic_cast<T*>(c.get()); hit && !hit->dying_) return hit;
+      if (!c->dying_ && c->is<T>()) return &static_cast<T&>(*c);
     return nullptr;
   }
   /// The first T on this object or a descendant, depth first; inactive descendants only when asked.

@@ -254,7 +254,7 @@ struct Register {
         TypeInfo::Kind::Record, std::move(name), std::type_index(typeid(T)), {}, {}, {}, {}, {}, {}};
     if constexpr (std::is_base_of_v<Component, T>) {
       info.kind = TypeInfo::Kind::Component;
-      info.make_component = [] { return std::unique_ptr<Component>(new T()); };
+      info.make_component = [] { return std::unique_ptr<Component>(Component::make<T>()); };
       info.component_self = [](Component* c) -> void* { return static_cast<T*>(c); };
       info.throw_self = [] { throw static_cast<T*>(nullptr); };
     } else if constexpr (std::is_base_of_v<DataAsset, T>) {

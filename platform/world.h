@@ -96,8 +96,7 @@ class World {
   template <class T>
   T* find() const {
     for (Component* c : components_)
-      if (auto* hit = dynamic_cast<T*>(c); hit && !hit->dying_ && hit->object().active_in_hierarchy())
-        return hit;
+      if (!c->dying_ && c->is<T>() && c->object().active_in_hierarchy()) return &static_cast<T&>(*c);
     return nullptr;
   }
   /// The first active object with this name, or null.

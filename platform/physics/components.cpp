@@ -17,8 +17,7 @@ Collider::~Collider() {
 RigidBody* Collider::attached_body() const {
   for (const Transform* t = &transform(); t; t = t->parent())
     for (const auto& component : t->object().components())
-      if (auto* body = dynamic_cast<RigidBody*>(component.get()); body && body->active_and_enabled())
-        return body;
+      if (auto* body = component->as<RigidBody>(); body && body->active_and_enabled()) return body;
   return nullptr;
 }
 

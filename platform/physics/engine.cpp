@@ -41,8 +41,8 @@ Engine::~Engine() {
 
 void Engine::add_collider(Collider& c) {
   if (c.shape_) return;
-  const bool sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
-  if (!sphere && !dynamic_cast<BoxCollider*>(&c)) {
+  const bool sphere = c.is<SphereCollider>();
+  if (!sphere && !c.is<BoxCollider>()) {
     log::error(where("Collider", c.object()) + "neither a box nor a sphere; it takes no part in physics");
     return;
   }
@@ -241,7 +241,7 @@ void Engine::unbind(Shape& s) {
 void Engine::rebind_subtree(Object& root) {
   if (!root.active_in_hierarchy()) return;
   for (const auto& component : root.components())
-    if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->shape_)
+    if (auto* c = component->as<Collider>(); c && c->shape_)
       if (Body* want = body_for(*c); want != c->shape_->body) rebind(*c->shape_, want);
   for (Transform* child : root.transform().children()) rebind_subtree(child->object());
 }

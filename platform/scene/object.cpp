@@ -44,6 +44,8 @@ HandleTable& Object::handles() const {
 
 Component& Object::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
+  // Made without Component::make: its class is found once, here, by its typeid.
+  if (!c.type_) c.type_ = &ComponentType::of(typeid(c));
   c.object_ = this;
   components_.push_back(std::move(component));
   world_->register_component(c);
