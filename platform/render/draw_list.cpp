@@ -153,7 +153,7 @@ void gather(World& world, DrawList& out, std::set<std::string>& warned) {
     if (!object.active_in_hierarchy()) continue;
     for (const auto& component : object.components()) {
       if (!component->active_and_enabled()) continue;
-      if (const auto* mesh = dynamic_cast<const MeshRenderer*>(component.get())) {
+      if (const auto* mesh = component->as<MeshRenderer>()) {
         if (mesh->batched()) continue;  // its batch draws it
         const std::size_t kind = mesh_kind(mesh->mesh);
         if (kind == kMeshKinds) {
@@ -167,9 +167,9 @@ void gather(World& world, DrawList& out, std::set<std::string>& warned) {
         instance.normal_matrix = glm::transpose(glm::inverse(glm::mat3(instance.model)));
         instance.colour = mesh->colour;
         out.instances[kind].push_back(instance);
-      } else if (const auto* camera = dynamic_cast<const Camera*>(component.get())) {
+      } else if (const auto* camera = component->as<Camera>()) {
         if (!out.camera || camera->depth > out.camera->depth) out.camera = camera;
-      } else if (const auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
+      } else if (const auto* effect = component->as<ParticleEffect>()) {
         if (effect->is_playing()) add_particles(*effect, *transform, now, out, warned);
       }
     }

@@ -159,7 +159,7 @@ int StaticBatches::combine(Object& root, const std::vector<Object*>& objects, fl
   for (Object* object : objects) {
     if (!object || object->destroying()) continue;
     for (const auto& component : object->components()) {
-      auto* renderer = dynamic_cast<MeshRenderer*>(component.get());
+      auto* renderer = component->as<MeshRenderer>();
       if (!renderer || renderer->batch_ || !renderer->active_and_enabled()) continue;
       const std::size_t kind = render::mesh_kind(renderer->mesh);
       if (kind == render::kMeshKinds) continue;  // left to the renderer, which warns about it
