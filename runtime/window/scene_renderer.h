@@ -3,7 +3,8 @@
 // Camera, lit by a sun and by the sky and the ground's bounce, the far field fading into haze. Shadows
 // are meshes of their own (render::mesh_is_shadow) that darken what lies under them, drawn last. Each static
 // batch (StaticBatches) goes in one call; the other meshes of one kind go in one instanced call. Instances
-// and batches wholly out of the camera's view are left out.
+// and batches wholly out of the camera's view are left out. While the ad screen covers the game, a frame
+// that would draw the same picture as the one before puts a kept copy of it back instead (covered_scene.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 namespace fh {
 
+class CoveredScene;
 class StaticBatch;
 class World;
 namespace render {
@@ -53,6 +55,9 @@ class SceneRenderer : public System {
   /// Instances and static batches left out of the last frame as wholly out of view.
   int instances_culled() const { return instances_culled_; }
   int batches_culled() const { return batches_culled_; }
+  /// Whether the last frame put the kept copy of the picture before it back instead of drawing (the
+  /// ad screen covers the game and nothing under it changed).
+  bool picture_kept() const { return picture_kept_; }
   /// Instance buffers sent to the GL since the start: a kind whose instances are the same as last
   /// frame's keeps its buffer.
   long long instance_uploads() const { return uploads_; }
@@ -65,6 +70,7 @@ class SceneRenderer : public System {
 
   World& world_;
   std::unique_ptr<Gl> gl_;
+  std::unique_ptr<CoveredScene> covered_;
   bool drawing_ = true;
   int width_ = 1;
   int height_ = 1;
@@ -77,6 +83,7 @@ class SceneRenderer : public System {
   int instances_culled_ = 0;
   int batches_culled_ = 0;
   long long uploads_ = 0;
+  bool picture_kept_ = false;
 };
 
 /// The current back buffer as RGB bytes, top row first (OpenGL reads bottom row first).
