@@ -28,17 +28,23 @@ bool CoveredScene::put_back(const glm::mat4& view_projection, Vec3 eye, const re
   next_.batches.clear();
   // A batch's vertices never change; what of them is drawn changes with its revision.
   for (const StaticBatch* batch : list.batches) next_.batches.emplace_back(batch->id(), batch->revision());
-  return picture_.held() && next_ == kept_ && picture_.put_back(x, y, width, height);
+  if (picture_.held() && next_ == kept_ && picture_.put_back(x, y, width, height)) return true;
+  still_ = next_ == last_;
+  return false;
 }
 
 void CoveredScene::keep() {
-  if (!KeptPicture::possible()) return;
-  std::swap(kept_, next_);
-  picture_.keep(kept_.x, kept_.y, kept_.width, kept_.height);
+  if (still_ && KeptPicture::possible()) {
+    kept_ = next_;
+    picture_.keep(kept_.x, kept_.y, kept_.width, kept_.height);
+  }
+  std::swap(last_, next_);
 }
 
 void CoveredScene::drop() {
   picture_.drop();
+  last_ = Frame{};
+  still_ = false;
 }
 
 }  // namespace fh

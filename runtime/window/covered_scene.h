@@ -2,7 +2,8 @@
 // The scene under the ad screen: the ad covers it for seconds at a time, during which it mostly stands
 // still, and a software rasteriser would shade the same picture every frame. A frame that would draw
 // exactly what the kept picture shows (the same view, the same instances and batches, in the same part
-// of the window) puts the kept copy back instead; any other frame is drawn, and kept in turn.
+// of the window) puts the kept copy back instead; any other frame is drawn, and kept when it is the same
+// as the frame before it (while things move under the ad, copying each frame aside would only add to it).
 
 #include <array>
 #include <cstdint>
@@ -18,10 +19,11 @@ namespace fh {
 class CoveredScene {
  public:
   /// Whether the frame about to be drawn from these is the kept picture. If so it is back in the back
-  /// buffer, and the frame need draw nothing; if not, keep() takes the picture once it is drawn.
+  /// buffer, and the frame need draw nothing; if not, keep() is told once it is drawn.
   bool put_back(const glm::mat4& view_projection, Vec3 eye, const render::DrawList& list, int x, int y,
                 int width, int height);
-  /// Copies the picture just drawn from what the last put_back was given.
+  /// The picture from what the last put_back was given has been drawn: it is copied aside when the frame
+  /// before drew the same.
   void keep();
   /// Lets the kept picture go (nothing covers the scene any more).
   void drop();
@@ -38,7 +40,9 @@ class CoveredScene {
 
   KeptPicture picture_;
   Frame kept_;
+  Frame last_;  // what the last frame drawn was drawn from
   Frame next_;
+  bool still_ = false;  // next_ is last_
 };
 
 }  // namespace fh

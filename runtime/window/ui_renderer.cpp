@@ -216,9 +216,13 @@ void UiRenderer::render_under_ad(ImDrawData& data) {
   if (!(scene_->picture_kept() && same(next, kept_under_ad_) &&
         under_ad_.put_back(0, 0, next.width, next.height))) {
     render(begin, over);
-    under_ad_.keep(0, 0, next.width, next.height);
-    std::swap(kept_under_ad_, next);
+    // Kept once it stands still: over a kept scene, the same as the frame before.
+    if (scene_->picture_kept() && same(next, last_under_ad_)) {
+      under_ad_.keep(0, 0, next.width, next.height);
+      kept_under_ad_ = next;
+    }
   }
+  std::swap(last_under_ad_, next);
   render(over, end);
 }
 

@@ -79,6 +79,7 @@ class UiRenderer : public System {
   const SceneRenderer* scene_ = nullptr;
   KeptPicture under_ad_;
   UnderAd kept_under_ad_;
+  UnderAd last_under_ad_;
   UnderAd next_under_ad_;
 };
 

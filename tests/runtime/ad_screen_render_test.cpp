@@ -105,15 +105,18 @@ TEST(AdScreenInXvfb, TheStillSceneUnderTheAdIsKeptUntilItCloses) {
   ASSERT_LT(last, kFrames);
 
   for (const auto& [frame, calls] : draw_calls) {
-    if (!ad[frame]) EXPECT_GT(calls, 0) << "frame " << frame << " without an ad drew no scene";
+    if (!ad[frame]) {
+      EXPECT_GT(calls, 0) << "frame " << frame << " without an ad drew no scene";
+    }
   }
-  EXPECT_GT(draw_calls[first], 0) << "the first frame under the ad draws the scene it keeps";
+  EXPECT_GT(draw_calls[first], 0) << "the first frame under the ad draws the scene";
   EXPECT_GT(draw_calls[last + 1], 0) << "the first frame after the ad draws the scene again";
   EXPECT_GT(draw_calls[kResizedAfter + 1], 0) << "the resized window draws the scene afresh";
   // The scene stands still for the ad's last second: nothing of it is drawn again, but after the resize.
   for (std::uint64_t frame = last - 59; frame <= last; ++frame) {
-    if (frame != kResizedAfter + 1)
+    if (frame != kResizedAfter + 1) {
       EXPECT_EQ(draw_calls[frame], 0) << "frame " << frame << " drew the still scene under the ad again";
+    }
   }
 
   const auto picture = [&](std::uint64_t frame) {
