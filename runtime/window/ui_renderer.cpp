@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -182,10 +181,10 @@ void UiRenderer::render_under_ad(ImDrawData& data) {
   ImDrawList* const* end = data.CmdLists + data.CmdListsCount;
   ImDrawList* const* over = std::find(begin, end, ImGui::GetBackgroundDrawList());
   over = over == end ? begin : over + 1;
-  // What the lists under the ad draw, as bytes: the same bytes over the same scene draw the same picture.
   UnderAd& next = next_under_ad_;
   next.width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
   next.height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+  next.offset = Vec2(data.DisplayPos.x, data.DisplayPos.y);
   next.vertices.clear();
   next.indices.clear();
   next.commands.clear();
@@ -204,8 +203,8 @@ void UiRenderer::render_under_ad(ImDrawData& data) {
     }
   }
   const auto same = [](const UnderAd& a, const UnderAd& b) {
-    return a.width == b.width && a.height == b.height && a.vertices == b.vertices && a.indices == b.indices &&
-           a.commands == b.commands;
+    return a.width == b.width && a.height == b.height && a.offset == b.offset && a.vertices == b.vertices &&
+           a.indices == b.indices && a.commands == b.commands;
   };
   const auto render = [&data](ImDrawList* const* from, ImDrawList* const* to) {
     ImDrawData part = data;

@@ -54,9 +54,10 @@ class UiRenderer : public System {
     bool seen = false;  // drawn this frame; the others are forgotten at its end
   };
 
-  /// What was drawn under the ad when its picture was kept, to tell whether the next frame draws the same.
+  /// What one frame drew under the ad, as bytes: the same bytes over the same scene draw the same picture.
   struct UnderAd {
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // of the whole drawable, in pixels
+    Vec2 offset{0.0f};          // where the game's part lies in it
     std::vector<char> vertices, indices, commands;
   };
 

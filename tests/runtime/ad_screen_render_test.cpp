@@ -26,10 +26,10 @@
 namespace fh {
 namespace {
 
-constexpr int kWidth = 270;
-constexpr int kHeight = 480;
+constexpr int kWidth = 180;
+constexpr int kHeight = 320;
 // Wider than the game's shape: the game keeps its 9:16 part in the middle, black bars beside it.
-constexpr int kWideWidth = 360;
+constexpr int kWideWidth = 240;
 // Seed 4: the bot's first win shows its interstitial from frame 1003 to 1302; the scene under it has
 // stood still for well over a second by the resize.
 constexpr std::uint64_t kFrames = 1320;
