@@ -16,8 +16,8 @@ bool CoveredScene::Frame::operator==(const Frame& other) const {
          view_projection == other.view_projection && eye == other.eye && batches == other.batches;
 }
 
-bool CoveredScene::put_back(const glm::mat4& view_projection, Vec3 eye, const render::DrawList& list, int x,
-                            int y, int width, int height) {
+bool CoveredScene::kept(const glm::mat4& view_projection, Vec3 eye, const render::DrawList& list, int x,
+                        int y, int width, int height) {
   next_.x = x;
   next_.y = y;
   next_.width = width;
@@ -28,9 +28,13 @@ bool CoveredScene::put_back(const glm::mat4& view_projection, Vec3 eye, const re
   next_.batches.clear();
   // A batch's vertices never change; what of them is drawn changes with its revision.
   for (const StaticBatch* batch : list.batches) next_.batches.emplace_back(batch->id(), batch->revision());
-  if (picture_.held() && next_ == kept_ && picture_.put_back(x, y, width, height)) return true;
+  if (picture_.held() && next_ == kept_) return true;
   still_ = next_ == last_;
   return false;
+}
+
+void CoveredScene::put_back() const {
+  picture_.put_back(kept_.x, kept_.y, kept_.width, kept_.height);
 }
 
 void CoveredScene::keep() {

@@ -18,11 +18,13 @@ namespace fh {
 
 class CoveredScene {
  public:
-  /// Whether the frame about to be drawn from these is the kept picture. If so it is back in the back
-  /// buffer, and the frame need draw nothing; if not, keep() is told once it is drawn.
-  bool put_back(const glm::mat4& view_projection, Vec3 eye, const render::DrawList& list, int x, int y,
-                int width, int height);
-  /// The picture from what the last put_back was given has been drawn: it is copied aside when the frame
+  /// Whether the frame about to be drawn from these is the kept picture. If so the frame need draw
+  /// nothing, put_back() being all it takes; if not, keep() is told once it is drawn.
+  bool kept(const glm::mat4& view_projection, Vec3 eye, const render::DrawList& list, int x, int y, int width,
+            int height);
+  /// Copies the kept picture back where it was taken from.
+  void put_back() const;
+  /// The picture from what the last kept() was given has been drawn: it is copied aside when the frame
   /// before drew the same.
   void keep();
   /// Lets the kept picture go (nothing covers the scene any more).

@@ -285,6 +285,7 @@ void SceneRenderer::render() {
   instances_culled_ = 0;
   batches_culled_ = 0;
   picture_kept_ = false;
+  put_back_owed_ = false;
   if (!drawing_) return;
   render::DrawList& list = gl_->list;
   render::gather(world_, list, gl_->unknown_meshes);
@@ -319,9 +320,11 @@ void SceneRenderer::render() {
   send_instances();
   const bool covered = world_.service<Ads>().showing().has_value();
   if (!covered) covered_->drop();
-  if (covered && covered_->put_back(view_projection, list.camera->transform().position(), list, x_, y_,
-                                    width_, height_)) {
+  if (covered &&
+      covered_->kept(view_projection, list.camera->transform().position(), list, x_, y_, width_, height_)) {
     picture_kept_ = true;
+    put_back_owed_ = put_back_on_demand_;
+    if (!put_back_owed_) covered_->put_back();
     return;
   }
 
@@ -359,6 +362,11 @@ void SceneRenderer::render() {
   glDisable(GL_BLEND);
   glBindVertexArray(0);
   if (covered) covered_->keep();
+}
+
+void SceneRenderer::put_back_kept() {
+  if (put_back_owed_) covered_->put_back();
+  put_back_owed_ = false;
 }
 
 // Every span of a batch still drawn goes in the one call.

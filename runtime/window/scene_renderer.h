@@ -58,6 +58,11 @@ class SceneRenderer : public System {
   /// Whether the last frame put the kept copy of the picture before it back instead of drawing (the
   /// ad screen covers the game and nothing under it changed).
   bool picture_kept() const { return picture_kept_; }
+  /// With this on, a kept picture is put back only when put_back_kept() asks, before anything is drawn
+  /// over it: for a caller that may cover the whole window with a kept picture of its own instead (the UI
+  /// renderer, under the ad), and so spare the copy.
+  void set_put_back_on_demand(bool on) { put_back_on_demand_ = on; }
+  void put_back_kept();
   /// Instance buffers sent to the GL since the start: a kind whose instances are the same as last
   /// frame's keeps its buffer.
   long long instance_uploads() const { return uploads_; }
@@ -84,6 +89,8 @@ class SceneRenderer : public System {
   int batches_culled_ = 0;
   long long uploads_ = 0;
   bool picture_kept_ = false;
+  bool put_back_on_demand_ = false;
+  bool put_back_owed_ = false;  // this frame's kept picture is not in the back buffer yet
 };
 
 /// The current back buffer as RGB bytes, top row first (OpenGL reads bottom row first).

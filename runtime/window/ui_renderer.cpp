@@ -119,10 +119,17 @@ UiRenderer::UiRenderer(World& world, SDL_Window* window, SDL_GLContext context) 
 }
 
 UiRenderer::~UiRenderer() {
+  set_scene(nullptr);
   world_.remove_system(*this);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+}
+
+void UiRenderer::set_scene(SceneRenderer* scene) {
+  if (scene_) scene_->set_put_back_on_demand(false);
+  scene_ = scene;
+  if (scene_) scene_->set_put_back_on_demand(true);
 }
 
 void UiRenderer::handle(const SDL_Event& event) {
@@ -130,7 +137,11 @@ void UiRenderer::handle(const SDL_Event& event) {
 }
 
 void UiRenderer::after_gui() {
-  if (!drawing_) return;
+  // Whatever this pass leaves undrawn, the scene's picture is there under it.
+  const auto scene_back = [this] {
+    if (scene_) scene_->put_back_kept();
+  };
+  if (!drawing_) return scene_back();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // Laid out in the game's part of the window alone, and drawn there (DisplayPos below).
@@ -141,7 +152,7 @@ void UiRenderer::after_gui() {
   // ImGui gives a minimised window no size; nothing can be laid out in it.
   if (!(ImGui::GetIO().DisplaySize.x > 0.0f && ImGui::GetIO().DisplaySize.y > 0.0f)) {
     ImGui::EndFrame();
-    return;
+    return scene_back();
   }
   draw_canvases();
   // The immediate-mode labels of this frame's GUI pass, in screen pixels from the top left: deepest first,
@@ -173,6 +184,7 @@ void UiRenderer::after_gui() {
     return;
   }
   under_ad_.drop();
+  scene_back();
   ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
@@ -214,6 +226,7 @@ void UiRenderer::render_under_ad(ImDrawData& data) {
   };
   if (!(scene_->picture_kept() && same(next, kept_under_ad_) &&
         under_ad_.put_back(0, 0, next.width, next.height))) {
+    scene_->put_back_kept();
     render(begin, over);
     // Kept once it stands still: over a kept scene, the same as the frame before.
     if (scene_->picture_kept() && same(next, last_under_ad_)) {

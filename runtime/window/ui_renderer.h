@@ -40,10 +40,11 @@ class UiRenderer : public System {
     area_offset_ = offset;
     area_size_ = size;
   }
-  /// The scene drawn under the UI. Given it, while the ad screen covers the game, the picture under the
-  /// ad (the scene, the canvases, the labels and the ad's backdrop) is kept and put back for as long as
-  /// neither the scene nor anything drawn over it changes.
-  void set_scene(const SceneRenderer* scene) { scene_ = scene; }
+  /// The scene drawn under the UI, which must outlive it. Given it, while the ad screen covers the game,
+  /// the picture under the ad (the scene, the canvases, the labels and the ad's backdrop) is kept and put
+  /// back for as long as neither the scene nor anything drawn over it changes; the scene's own kept
+  /// picture is then put back only when this one cannot be.
+  void set_scene(SceneRenderer* scene);
   void after_gui() override;
 
  private:
@@ -77,7 +78,7 @@ class UiRenderer : public System {
   ImFont* font_ = nullptr;
   std::vector<UiElement> layout_;  // this frame's layout, its storage kept from frame to frame
   std::unordered_map<const Image*, Fill> fills_;
-  const SceneRenderer* scene_ = nullptr;
+  SceneRenderer* scene_ = nullptr;
   KeptPicture under_ad_;
   UnderAd kept_under_ad_;
   UnderAd last_under_ad_;
