@@ -93,8 +93,9 @@ std::string check_assets(std::string& text) {
   return {};
 }
 
-// A recording goes to a file in a folder that exists, checked before the run makes anything.
-std::string check_record(std::string& text) {
+// A recording or the frame times go to a file in a folder that exists, checked before the run makes
+// anything.
+std::string check_output_file(std::string& text) {
   std::error_code error;
   const std::filesystem::path file(text);
   if (file.empty() || std::filesystem::is_directory(file, error))
@@ -102,7 +103,7 @@ std::string check_record(std::string& text) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   if (!std::filesystem::is_directory(folder, error))
     return "Directory " + folder.string() + " does not exist";
-  // A link, a device or a FIFO stays as it is: the recording is made only as a file of its own.
+  // A link, a device or a FIFO stays as it is: the file is made only as a file of its own.
   if (const auto trouble = why_not_writable(file)) return "Value " + *trouble;
   return {};
 }
@@ -237,7 +238,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                      "hash, the starting profile, every frame's input and length) to FILE as the run goes, "
                      "for --replay; also keeps a state hash every 300 frames unless --hash-every says")
           ->type_name("FILE")
-          ->check(CLI::Validator(check_record, ""));
+          ->check(CLI::Validator(check_output_file, ""));
   std::string replay;
   auto* replaying =
       cli.add_option("--replay", replay,
@@ -251,15 +252,25 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
                      "them); every run prints it at its end")
           ->type_name("N")
           ->check(whole_number(1));
+  std::string frame_times;
+  auto* timing =
+      cli.add_option(
+             "--frame-times", frame_times,
+             "For measuring: write one line per frame to FILE at the end of the run, \"FRAME WORK_MS "
+             "CPU_MS WALL_MS\": the frame's number from 1, the milliseconds of wall time its work took "
+             "(the wait for real time left out), and the milliseconds of the process's CPU time and of "
+             "wall time since the frame before")
+          ->type_name("FILE")
+          ->check(CLI::Validator(check_output_file, ""));
   auto* hide_fps = cli.add_flag("--hide-fps", options.hide_fps, "Hide the frame-rate readouts");
   auto* asset_dir = cli.add_option("--assets", assets, "Folder of the game's asset files. Default: " + assets)
                         ->type_name("DIR")
                         ->check(CLI::Validator(check_assets, ""));
 
   // The subcommands only read the profile; a flag that steers play there is a mistake worth pointing out.
-  const std::array play_only{headless,     window,   shot,      shots_at,  tap,       frames,    seed,
-                             social_cover, autoplay, levels,    fill,      latency,   failures,  package,
-                             policy,       hide_fps, asset_dir, recording, replaying, hash_every};
+  const std::array play_only{headless,     window,   shot,      shots_at,  tap,       frames,     seed,
+                             social_cover, autoplay, levels,    fill,      latency,   failures,   package,
+                             policy,       hide_fps, asset_dir, recording, replaying, hash_every, timing};
   // A replay is given all of these by its recording.
   const std::array replayed{frames,   seed,    social_cover, autoplay, levels,    fill, latency,
                             failures, package, policy,       hide_fps, recording, shot, tap};
@@ -297,6 +308,8 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
     if (replaying->count() > 0)
       for (CLI::Option* option : replayed)
         if (option->count() > 0) throw CLI::ExcludesError("--replay", option->get_name());
+    // Frame times are for measuring play; a replay's frames run as the recording says.
+    if (timing->count() > 0 && replaying->count() > 0) throw CLI::ExcludesError("--replay", "--frame-times");
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
@@ -320,6 +333,7 @@ std::variant<Options, int> parse_command_line(int argc, char** argv) {
     options.window_size_given = true;
   }
   if (recording->count() > 0) options.record = record;
+  if (timing->count() > 0) options.frame_times = frame_times;
   if (replaying->count() > 0) {
     options.replay = replay;
     options.headless = window->count() == 0;

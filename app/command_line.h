@@ -58,6 +58,8 @@ struct Options {
   bool hide_fps = false;
   /// --record: where the run's recording is written as it goes.
   std::optional<std::filesystem::path> record;
+  /// --frame-times: where each frame's cost is written at the end of the run (app/frame_times.h).
+  std::optional<std::filesystem::path> frame_times;
   /// --replay: the recording to play back instead of a player or the bot.
   std::optional<std::filesystem::path> replay;
   /// Print the state hash every this many frames (0: only at the end of the run).

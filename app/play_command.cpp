@@ -17,6 +17,7 @@
 #include "app/checkpoints.h"
 #include "app/data_dir.h"
 #include "app/fnv.h"
+#include "app/frame_times.h"
 #include "app/game_setup.h"
 #include "app/recorder.h"
 #include "app/state_hash.h"
@@ -56,6 +57,7 @@ struct Session {
   std::optional<Recorder> recorder;
   std::optional<Checkpoints> checkpoints;
   std::optional<Autoplay> bot;
+  std::optional<FrameTimesFile> frame_times;
 };
 using Finish = std::function<int()>;
 
@@ -65,9 +67,11 @@ using Finish = std::function<int()>;
 int drive(Session& session, std::optional<std::uint64_t> frames, std::optional<std::uint64_t> headless_frames,
           const Finish& finish) {
   World& world = *session.world;
+  std::function<void(double)> timed;
+  if (session.frame_times) timed = [&file = *session.frame_times](double seconds) { file.frame(seconds); };
   if (session.options.headless ||
-      !play_in_window(world, session.options, frames, stop_requested(), {}, finish))
-    run_headless(world, HeadlessRun{headless_frames}, stop_requested());
+      !play_in_window(world, session.options, frames, stop_requested(), {}, finish, timed))
+    run_headless(world, HeadlessRun{headless_frames, timed}, stop_requested());
   return finish();
 }
 
@@ -137,6 +141,7 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
   if (!session->world) return 1;
   World& world = *session->world;
   if (options.record) session->recorder.emplace(world, *options.record, header);
+  if (options.frame_times) session->frame_times.emplace(*options.frame_times);
   Session* const held = session.get();
   session->checkpoints.emplace(world, options.record ? header.hash_every : options.hash_every,
                                options.hash_every > 0 ? &std::cout : nullptr, [held](std::uint64_t hash) {
@@ -152,6 +157,12 @@ int play(const Options& options, const std::filesystem::path& data_dir) {
       session->recorder->finish(hash);
       log::info("recorded " + std::to_string(played.clock().frame_count()) + " frames to " +
                 session->options.record->string());
+    }
+    if (session->frame_times) {
+      if (const std::string trouble = session->frame_times->write(); !trouble.empty()) {
+        std::cerr << "fieldhop: --frame-times: " << trouble << '\n';
+        return code != 0 ? code : 1;
+      }
     }
     return code;
   });

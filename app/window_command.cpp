@@ -13,7 +13,7 @@ namespace fh::app {
 
 bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
                     const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame,
-                    std::function<int()> finish) {
+                    std::function<int()> finish, std::function<void(double)> on_frame) {
   WindowedRun run;
   run.width = options.window_width;
   run.height = options.window_height;
@@ -23,6 +23,10 @@ bool play_in_window(World& world, const Options& options, std::optional<std::uin
   run.taps = options.taps;
   run.next_frame = std::move(next_frame);
   run.finish = std::move(finish);
+  if (on_frame)
+    run.on_frame = [on_frame = std::move(on_frame)](const FrameTimes& times) {
+      on_frame(times.frame - times.wait);
+    };
   // A player who turns to another window finds the game paused on coming back; the bot plays on.
   run.pause_on_focus_loss = !options.autoplay && !frames && !run.next_frame;
   // Real-time play opens where the player last left the window and keeps where it is left; counted runs

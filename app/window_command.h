@@ -20,8 +20,9 @@ namespace fh::app {
 /// caller runs headless. Throws std::runtime_error when --screenshot was asked for and cannot be taken.
 /// A replay gives `next_frame` (see WindowedRun), which then sets each frame's length. `finish` is what
 /// the program does after the run (see WindowedRun): the caller calls it once this returns true.
+/// `on_frame` is told after every frame the seconds of wall time its work took, the pacing wait left out.
 bool play_in_window(World& world, const Options& options, std::optional<std::uint64_t> frames,
                     const std::atomic<bool>& stop, std::function<std::optional<double>()> next_frame = {},
-                    std::function<int()> finish = {});
+                    std::function<int()> finish = {}, std::function<void(double)> on_frame = {});
 
 }  // namespace fh::app

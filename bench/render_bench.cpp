@@ -194,7 +194,7 @@ void BM_CombineField(benchmark::State& state) {
     state.PauseTiming();
     std::size_t bytes = 0;
     for (const auto& batch : world->service<fh::StaticBatches>().batches())
-      bytes += batch->vertices().size() * sizeof(fh::MeshVertex) + batch->indices().size() * 4;
+      bytes += batch->vertex_count() * sizeof(fh::MeshVertex) + batch->index_count() * 4;
     state.counters["MiB"] = static_cast<double>(bytes) / (1 << 20);
     world.reset();
     state.ResumeTiming();

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/asset_value.h"
@@ -66,6 +67,16 @@ class ParseContext {
     return Scope{*this};
   }
   [[nodiscard]] Scope at(std::size_t index) { return at(std::to_string(index)); }
+  /// Puts the place at `segments` (names from the file's top) for the duration of the returned guard.
+  struct Moved {
+    ParseContext& ctx;
+    std::vector<std::string> saved;
+    ~Moved() { ctx.segments_.swap(saved); }
+  };
+  [[nodiscard]] Moved at_place(std::vector<std::string> segments) {
+    segments_.swap(segments);
+    return Moved{*this, std::move(segments)};
+  }
 
   /// A child path that must exist below the template's root; checked when the tree is complete. With
   /// `holds`, the object there must also carry a component `holds` accepts (named `wanted` when not).
@@ -75,6 +86,20 @@ class ParseContext {
   void require_resource(const std::string& path);
   /// The data asset at a path that require_resource has passed, loaded now (or from the cache).
   DataAsset* load_resource(const std::string& path);
+  /// The template at a path that require_resource has passed, as a stand-in read when first needed.
+  std::shared_ptr<const Template> refer(const std::string& path);
+
+  /// While the returned guard lives, the templates the fields being read name are read on demand.
+  struct OnDemand {
+    ParseContext& ctx;
+    bool was;
+    ~OnDemand() { ctx.on_demand_ = was; }
+  };
+  [[nodiscard]] OnDemand reading_on_demand() {
+    const bool was = std::exchange(on_demand_, true);
+    return OnDemand{*this, was};
+  }
+  bool on_demand() const { return on_demand_; }
 
   struct ChildCheck {
     std::string path, place;
@@ -88,6 +113,7 @@ class ParseContext {
   std::string file_;
   Resources& resources_;
   bool in_template_;
+  bool on_demand_ = false;
   std::vector<std::string> segments_;
   std::vector<ChildCheck> child_checks_;
 };
@@ -187,6 +213,19 @@ class Fields {
     info.required = true;
     info.parse = [parse = std::move(info.parse)](const AssetValue& value, ParseContext& ctx) {
       Required<F>::check(value, ctx);
+      return parse(value, ctx);
+    };
+  }
+  /// A required template, or list of them, that the game copies only now and then: each file is read
+  /// when it is first copied (or read ahead), not while the file naming it is read, and check_all leaves
+  /// it for then. It must be there all the same.
+  template <class F, class C>
+  requires std::is_base_of_v<C, T>
+  void on_demand(std::string name, F C::*member) {
+    required(std::move(name), member);
+    FieldInfo& info = info_.fields.back();
+    info.parse = [parse = std::move(info.parse)](const AssetValue& value, ParseContext& ctx) {
+      auto scope = ctx.reading_on_demand();
       return parse(value, ctx);
     };
   }
@@ -363,6 +402,9 @@ struct Codec<std::shared_ptr<const Template>> {
   static Apply<std::shared_ptr<const Template>> parse(const AssetValue& j, ParseContext& ctx) {
     std::string path = parse_path(j, ctx);
     if (!path.empty()) ctx.require_resource(path);
+    if (!path.empty() && ctx.on_demand())
+      return
+          [named = ctx.refer(path)](std::shared_ptr<const Template>& out, const Resolver&) { out = named; };
     // Loaded when applied (and then from the cache), so templates may name each other.
     return [path](std::shared_ptr<const Template>& out, const Resolver& r) {
       out = path.empty() ? nullptr : r.resources().load_template(path);

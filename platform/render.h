@@ -61,23 +61,38 @@ struct MeshVertex {
   Colour colour{1.0f};
 };
 
-/// The triangles of mesh renderers of one material (mesh kind and colour), combined once into world
-/// space so that the windowed renderer draws them all with one call. Each renderer keeps its own span of
-/// the indices, so one that is switched off or goes away simply stops being drawn.
+/// A ball holding something drawn, in world space: what culling tests against the view.
+struct Bounds {
+  Vec3 centre{0.0f};
+  float radius = 0.0f;
+};
+
+/// The triangles of mesh renderers of one material (mesh kind and colour) in one cell of the ground,
+/// combined into world space so that the windowed renderer draws them all with one call. The batch keeps
+/// where each renderer stood when combined; its world-space triangles are written out only when asked
+/// for (geometry()), by the renderer as it uploads them, so a world nothing draws never makes them. Each
+/// renderer keeps its own span of the indices, so one that is switched off or goes away simply stops
+/// being drawn.
 class StaticBatch {
  public:
-  /// A combined renderer and its span of indices().
+  /// A combined renderer and its span of the indices.
   struct Member {
     Ref<MeshRenderer> renderer;  // none once it is destroyed
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     bool drawn = true;  // enabled on an active object
   };
-  /// A span of indices() that is drawn.
+  /// A span of the indices that is drawn.
   struct Range {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     friend bool operator==(Range, Range) = default;
+  };
+  /// World-space corners with world-space normals (not normalised, as the renderer's normal matrix
+  /// leaves them), and three indices per triangle, members one after another in members() order.
+  struct Geometry {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
   };
 
   /// Unique among the batches a world ever had (the renderer keys its GPU copies by it).
@@ -87,10 +102,26 @@ class StaticBatch {
   const std::string& mesh() const { return mesh_; }
   Colour colour() const { return colour_; }
 
-  /// World-space corners with world-space normals (not normalised, as the renderer's normal matrix
-  /// leaves them), and three indices per triangle.
-  const std::vector<MeshVertex>& vertices() const { return vertices_; }
-  const std::vector<std::uint32_t>& indices() const { return indices_; }
+  /// Writes the members' triangles as they stood when combined into `out` (cleared first, its storage
+  /// kept).
+  void write_geometry(Geometry& out) const;
+  Geometry geometry() const {
+    Geometry out;
+    write_geometry(out);
+    return out;
+  }
+  /// The batch's mesh kind (render::mesh_kind of mesh()).
+  std::size_t kind() const { return kind_; }
+  /// Corners and indices that geometry() writes.
+  std::size_t vertex_count() const;
+  std::size_t index_count() const;
+
+  /// The ball holding every member, drawn or not, and each member's own (in members() order); never too
+  /// small, a little larger than the triangles need.
+  const Bounds& bounds() const { return bounds_; }
+  Bounds member_bounds(std::size_t member) const;
+  /// Where a member stood when combined.
+  const glm::mat4& member_model(std::size_t member) const { return models_[member]; }
   const std::vector<Member>& members() const { return members_; }
 
   /// What is drawn now: the spans of the members still drawn, neighbours merged. Worked out again on
@@ -112,10 +143,11 @@ class StaticBatch {
   std::uint64_t id_ = 0;
   Ref<Object> root_;
   std::string mesh_;
+  std::size_t kind_ = 0;
   Colour colour_{1.0f};
-  std::vector<MeshVertex> vertices_;
-  std::vector<std::uint32_t> indices_;
   std::vector<Member> members_;
+  std::vector<glm::mat4> models_;  // of each member, when combined
+  Bounds bounds_;
   int drawn_ = 0;
   int alive_ = 0;  // members not yet destroyed
   std::uint64_t revision_ = 0;
@@ -123,11 +155,11 @@ class StaticBatch {
   mutable bool dirty_ = true;
 };
 
-/// Static batching, a service of the world: mesh renderers that never move are combined, by material,
-/// into shared vertex buffers in world space, one StaticBatch per material and combine call, each drawn
-/// with one call instead of one instance per renderer.
+/// Static batching, a service of the world: mesh renderers that never move are combined, by material
+/// and by square cell of the ground, into shared vertex buffers in world space, each StaticBatch drawn
+/// with one call instead of one instance per renderer, and a cell the camera cannot see not at all.
 ///
-///   world.service<StaticBatches>().combine(field, plants);
+///   world.service<StaticBatches>().combine(field, plants, 6.0f);
 ///
 /// A combined renderer keeps drawing where it stood when combined: later changes to its transform (or
 /// its mesh and colour) are not followed. Switching it off, deactivating its object or destroying it
@@ -141,10 +173,17 @@ class StaticBatches {
   StaticBatches(const StaticBatches&) = delete;
   StaticBatches& operator=(const StaticBatches&) = delete;
 
-  /// Combines the mesh renderers on `objects` under `root`, a batch per material among them, members in
-  /// the order given. Only renderers drawn now (enabled, on an active object, of a known mesh) and not
-  /// combined before are taken; the rest are left as they are. Returns how many were combined.
-  int combine(Object& root, const std::vector<Object*>& objects);
+  /// Combines the mesh renderers on `objects` under `root`, a batch per material and per `cell` by
+  /// `cell` square of the ground (world x and z of each renderer's origin; 0 for one cell holding them
+  /// all) among them, members in the order given. Only renderers drawn now (enabled, on an active object,
+  /// of a known mesh) and not combined before are taken; the rest are left as they are. Returns how many
+  /// were combined; none while the world is not drawn.
+  int combine(Object& root, const std::vector<Object*>& objects, float cell = 0.0f);
+
+  /// Off for a world nothing draws (the headless runtime): combining then leaves every renderer as it
+  /// is, and no batch is made.
+  void set_drawn(bool drawn) { drawn_ = drawn; }
+  bool drawn() const { return drawn_; }
 
   const std::vector<std::unique_ptr<StaticBatch>>& batches() const { return batches_; }
   /// Moves on whenever a batch is made or goes.
@@ -157,6 +196,7 @@ class StaticBatches {
   std::vector<std::unique_ptr<StaticBatch>> batches_;
   std::uint64_t next_id_ = 1;
   std::uint64_t revision_ = 0;
+  bool drawn_ = true;
 };
 
 /// The size of the screen the game is drawn on, in pixels. The windowed runtime keeps it up to date;

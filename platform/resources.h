@@ -5,9 +5,12 @@
 //   "ScriptableData/GameData"   -> assets/ScriptableData/GameData.json   {"data": {"type": ..., "fields":
 //   ...}}
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +56,8 @@ class Resources {
   /// `root` is the assets folder; an empty root holds nothing.
   explicit Resources(std::filesystem::path root);
   ~Resources();
+  Resources(const Resources&) = delete;
+  Resources& operator=(const Resources&) = delete;
   /// Data assets loaded from now on take their handles in `handles` (their world's table).
   void set_handles(HandleTable& handles) { handles_ = &handles; }
 
@@ -76,12 +81,32 @@ class Resources {
   }
   /// True when a file exists for this path.
   bool exists(std::string_view path) const;
+  /// The file a resource path names.
+  std::filesystem::path file_of(std::string_view path) const;
 
-  /// Loads every asset file under the root; the errors of the broken ones, one line each.
+  /// The template at `path` as a stand-in whose file is read when it is first needed (load, or a copy
+  /// of it); check_all leaves the file for then. The file must exist (the caller has checked).
+  std::shared_ptr<const Template> on_demand(std::string_view path);
+  /// Starts reading the template at `path` on a thread of its own, so that the copy that needs it next
+  /// finds it parsed (or waits for the rest). Nothing for a template held or being read already. A file
+  /// that turns out to need a data asset loaded while it is read is read on the game's thread instead, and so
+  /// is every file where there are no threads.
+  void read_ahead(std::string_view path);
+  /// Forgets the parsed template at `path`: it is read again when it is next needed. Copies made from
+  /// it stay as they are.
+  void let_go(std::string_view path);
+  /// True when the template at `path` is held parsed (loaded, and not let go since).
+  bool holds(std::string_view path) const { return templates_.contains(std::string(path)); }
+
+  /// Loads every asset file under the root, except the templates that are read on demand; the errors of
+  /// the broken ones, one line each.
   std::vector<std::string> check_all();
 
  private:
-  std::filesystem::path file_of(std::string_view path) const;
+  /// The parsed tree of the file at `path`, checked to lie inside the root and not nested too deep.
+  /// `stop`, when given, ends a read ahead that is no longer wanted.
+  struct ParsedFile;
+  ParsedFile read_tree(const std::string& key, const std::atomic<bool>* stop);
 
   std::filesystem::path root_;
   std::filesystem::path real_root_;  // the root with its links followed; empty when it is not there
@@ -91,6 +116,16 @@ class Resources {
   // The files being read: a required reference loads what it names while its own file is read, so a file
   // whose reference leads back to it would be read again without end.
   std::unordered_set<std::string> reading_;
+
+  // The stand-ins handed out, by path: the paths read on demand. A read ahead adds to them off the
+  // game's thread (a template it reads may name others), hence the lock.
+  mutable std::mutex on_demand_lock_;
+  std::unordered_map<std::string, std::shared_ptr<const Template>> stand_ins_;
+  // Reads ahead under way; they are waited for (told to stop first) when the resources end.
+  std::unordered_map<std::string, std::future<std::shared_ptr<const Template>>> ahead_;
+  std::atomic<bool> stop_ahead_{false};
+  // Templates let go, freed off the game's thread.
+  std::vector<std::future<void>> letting_go_;
 };
 
 }  // namespace fh

@@ -24,6 +24,7 @@
 namespace fh {
 
 class Template;
+class TemplateCopy;
 
 /// Where and how an instantiated template lands.
 struct Spawn {
@@ -74,6 +75,16 @@ class World {
   /// Builds a copy of `tpl`; when the copy is active its created and enabled hooks have all run before
   /// this returns.
   Object& instantiate(const Template& tpl, const Spawn& spawn = {});
+  /// Builds a copy of `tpl` ahead of the instantiate that will ask for it: its file (when read on
+  /// demand) is read ahead from kReadAheadAfter frames on, and from kBuildAheadAfter frames on a part of
+  /// the copy is built at the end of each frame, inactive and outside the scene, so no hook runs for it and
+  /// nothing finds it. instantiate(*tpl) then only places it and runs its hooks, as for a copy built there
+  /// and then. Nothing for a template already being built ahead.
+  void build_ahead(std::shared_ptr<const Template> tpl);
+  /// Time enough to read a large field's file on a slow phone, or in a run of frames unpaced; the
+  /// building then waits for the read. Levels take longer than this to play.
+  static constexpr std::uint64_t kBuildAheadAfter = 300;
+  static constexpr std::uint64_t kReadAheadAfter = 30;
   /// Destruction takes effect at the end of the frame: disabled hooks, then destroyed hooks, children
   /// first; after that every Ref to the object, its components and its transform reads as none.
   void destroy(Object& object);
@@ -137,6 +148,7 @@ class World {
   friend class Component;
   friend class Behaviour;
   friend class Template;
+  friend class TemplateCopy;
 
   struct RoutineEntry {
     Routine::Handle handle;
@@ -184,6 +196,9 @@ class World {
   void notify_app(Notify notify);
   void run_routines();
   void sweep();
+  /// The next part of the first copy being built ahead.
+  void build_ahead_step();
+  void drop_ahead(std::vector<std::unique_ptr<TemplateCopy>>::iterator at);
   void destroy_now(Object& object);
   void destroy_component_now(Component& component);
   void unload_scene();
@@ -226,6 +241,9 @@ class World {
   // Emptied component lists of freed objects, for objects made later; enough for a level's worth.
   static constexpr std::size_t kSpareComponentLists = 1024;
   std::vector<std::vector<std::unique_ptr<Component>>> spare_component_lists_;
+
+  // Copies being built ahead, in the order asked for.
+  std::vector<std::unique_ptr<TemplateCopy>> ahead_;
 
   SceneBuilder scene_builder_;
   bool build_pending_ = false;

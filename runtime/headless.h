@@ -27,10 +27,13 @@ struct HeadlessRun {
   /// Frames of kCountedFrameSeconds each, run as fast as possible. Without a count the run is paced in
   /// real time at the clock's target frame rate until stopped.
   std::optional<std::uint64_t> frames;
+  /// Told after every frame the seconds of wall time its step took, the pacing wait left out.
+  std::function<void(double)> on_frame = {};
 };
 
 /// Steps `world` as `run` says, then delivers app_pause(true) and app_quit(), as a phone does when the
-/// player leaves. Raising `stop` (from a signal handler, another thread or a behaviour) ends either kind
+/// player leaves. Nothing is drawn, so the world is told so (StaticBatches::set_drawn) and builds nothing
+/// for drawing. Raising `stop` (from a signal handler, another thread or a behaviour) ends either kind
 /// of run before its next frame.
 void run_headless(World& world, const HeadlessRun& run, const std::atomic<bool>& stop);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the generated asset files: the level templates, their fields and the harvesters.
 
-Fields hold hundreds of plants, and a level template carries the same field its field template does, so
-both come from one description here. Run it after changing a layout:  tools/make_assets.py
+Fields hold hundreds of plants: each is written once, as a field template, and a level template names
+its field template in its place (a node that stands for another template), so one parsed field serves
+the level and the advance alike. Run it after changing a layout:  tools/make_assets.py
 A copy of the assets with denser fields, for benchmarks:  tools/make_assets.py --plants 10 --out DIR
 The scene (assets/Scenes/Game.json) and the data assets are written by hand.
 
@@ -234,7 +235,13 @@ def shop_zone(name, tag, x, pad_colour, sign_colour):
     ])
 
 
-def level_template(k, level, rows):
+def field_reference(k):
+    """The level's own field: field template k, placed where the first deck meets it."""
+    ox, oy, oz = FIELD_ORIGIN
+    return obj("Field", (ox, oy, oz), template=f"Fields/Farm{k}")
+
+
+def level_template(k):
     zones = [shop_zone(*zone) for zone in SHOP_ZONES]
     deck = obj("Deck", (0, DECK_Y, DECK_Z), components=[
         box_collider((44, 1, 16)),
@@ -254,7 +261,7 @@ def level_template(k, level, rows):
         "name": f"Level {k}",
         "components": [{"type": "Level", "fields": {
             "DECK": "Deck", "collectionPoint": "Deck/Sell Area/CollectionPoint", "farmField": "Field", "water": "Water"}}],
-        "children": [deck, field_node(level, rows), water],
+        "children": [deck, field_reference(k), water],
     }}
 
 
@@ -409,7 +416,7 @@ def main():
         shutil.copytree(ASSETS, root)
     rows = round(int(PLOT_SIZE / PLANT_SPACING) * math.sqrt(args.plants))
     for k, level in enumerate(LEVELS):
-        write(root, f"Levels/{k}", level_template(k, level, rows))
+        write(root, f"Levels/{k}", level_template(k))
         write(root, f"Fields/Farm{k}", field_template(k, level, rows))
     if args.out:
         return  # the rest is the same at any field size

@@ -26,7 +26,7 @@ namespace fh::game {
 const Register<LevelManager> level_manager_type("LevelManager", [](auto& f) {
   f.field("currentLevel", &LevelManager::currentLevel);
   f.field("farmCount", &LevelManager::farmCount);
-  f.required("farms", &LevelManager::farms);
+  f.on_demand("farms", &LevelManager::farms);
   f.field("increase", &LevelManager::increase);
 });
 
@@ -97,6 +97,7 @@ void LevelManager::startLevel() {
 
   if (currentLevel) DestroyPreviousLevel();
   SetLevelData();
+  if (levelTemplate) ReadAheadField((TemplateIndex(i, totalLevels) + 1) % totalLevels);
 }
 
 void LevelManager::CountAttempt() {
@@ -113,7 +114,15 @@ void LevelManager::SetLevelData() {
   if (HUD* hud = HUD::Instance()) start_routine(hud->IncreaseLevelProgress(-1));
   if (!levelTemplate) return;
 
-  Object& level = world().instantiate(*levelTemplate);
+  Object* built = nullptr;
+  try {
+    built = &world().instantiate(*levelTemplate);
+  } catch (const AssetError& e) {
+    // A file the level names is read when the level is first built, and refused then.
+    log::error(std::string(e.what()) + ": the level stays empty");
+    return;
+  }
+  Object& level = *built;
   currentLevel = level.get<Level>();
 
   ShopData* shop = ShopData::Data();
@@ -160,7 +169,15 @@ void LevelManager::NextLevel() {
   Spawn beside;
   beside.position = Vec3(deck.position().x + kNextFieldBeside, kFieldHeight, kFieldDepth);
   beside.rotation = kIdentity;
-  level.newFarmField = &world().instantiate(*farms[static_cast<std::size_t>(k)], beside);
+  try {
+    level.newFarmField = &world().instantiate(*farms[static_cast<std::size_t>(k)], beside);
+  } catch (const AssetError& e) {
+    // A field's file is read when the field is first needed, and refused then: the deck rides on all
+    // the same, to a level without a field.
+    log::error(std::string(e.what()) + ": the next level has no field");
+    level.newFarmField = nullptr;
+  }
+  ReadAheadField((k + 1) % gameData()->totalLevels);
   // The harvester rides along on the deck, and stays its child afterwards. It is carried, not driven:
   // a drive of its own would have the ride drag its body through the hedges it passes and take it off
   // its place beside the deck, to be left over the water.
@@ -203,6 +220,23 @@ Routine LevelManager::moveDeck() {
     if (auto* drive = level.truck->get<HarvesterController>()) drive->SetCarried(false);
   if (level.farmField) world().destroy(*level.farmField);
   level.farmField = level.newFarmField;
+  // A second later, when nothing else is going on: freeing a parsed field takes a while.
+  invoke("LetGoOfOldFields", &LevelManager::LetGoOfOldFields, 1.0f);
+}
+
+void LevelManager::ReadAheadField(int k) {
+  if (k < 0 || static_cast<std::size_t>(k) >= farms.size() || !farms[static_cast<std::size_t>(k)]) return;
+  world().build_ahead(farms[static_cast<std::size_t>(k)]);
+}
+
+void LevelManager::LetGoOfOldFields() {
+  const int total = gameData()->totalLevels;
+  const int k = TemplateIndex(UserPrefs::Instance().LevelIndex(), total > 0 ? total : 1);
+  if (total < 1 || k < 0 || farms.size() < static_cast<std::size_t>(total)) return;
+  const std::string& placed = farms[static_cast<std::size_t>(k)]->path();
+  const std::string& next = farms[static_cast<std::size_t>((k + 1) % total)]->path();
+  for (const auto& farm : farms)
+    if (farm && farm->path() != placed && farm->path() != next) world().resources().let_go(farm->path());
 }
 
 Routine LevelManager::moveWater() {

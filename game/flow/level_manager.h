@@ -18,7 +18,8 @@ class LevelManager : public Behaviour, public SingleInstance<LevelManager> {
   Ref<Level> currentLevel;
   /// Entry k: the items to sell to complete a level built from template k.
   std::vector<int> farmCount;
-  /// Entry k: the field placed when advancing into a level of template k.
+  /// Entry k: the field placed when advancing into a level of template k; each is read when it is first
+  /// needed, or ahead while the level before it is played.
   std::vector<std::shared_ptr<const Template>> farms;
   /// World units the deck area has moved along x so far; +100 per advance.
   int increase = 0;
@@ -58,6 +59,12 @@ class LevelManager : public Behaviour, public SingleInstance<LevelManager> {
   void ResetLevelProgress();
   /// Reports the level start and counts the attempt, for a new scene and an advance alike.
   void CountAttempt();
+  /// Starts reading and building the field of template k, which the next advance places, while this
+  /// level is played, so that the advance only puts it in place.
+  void ReadAheadField(int k);
+  /// Once the deck has left a field behind, the parsed fields are kept only for the template of the
+  /// level in play and the one after it.
+  void LetGoOfOldFields();
 
   /// Where the deck stood when the ride under way began; none between rides.
   std::optional<Vec3> rideStart;

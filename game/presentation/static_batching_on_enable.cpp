@@ -7,6 +7,10 @@
 namespace fh::game {
 namespace {
 
+// Batches are this many world units square on the ground: small enough that the camera's view leaves
+// most of a field's cells out, large enough that a field costs tens of draw calls, not thousands.
+constexpr float kBatchCell = 4.0f;
+
 // Depth first, parents before children; a branch that is not active in the hierarchy is left out whole.
 void CollectActive(Transform& t, std::vector<Transform*>& out) {
   if (!t.object().active_in_hierarchy()) return;
@@ -28,7 +32,7 @@ void StaticBatchingOnEnable::UpdateBatching() {
   std::vector<Object*> objects;
   for (Transform* t : transforms)
     if (t->object().active_self() && t->object().is_static()) objects.push_back(&t->object());
-  world().service<StaticBatches>().combine(object(), objects);
+  world().service<StaticBatches>().combine(object(), objects, kBatchCell);
 }
 
 }  // namespace fh::game

@@ -110,13 +110,7 @@ bool Frustum::holds(const Bounds& ball) const {
 std::vector<Bounds> member_bounds(const StaticBatch& batch) {
   std::vector<Bounds> out;
   out.reserve(batch.members().size());
-  std::vector<MeshVertex> corners;
-  for (const StaticBatch::Member& member : batch.members()) {
-    corners.clear();
-    for (std::uint32_t i = member.first; i < member.first + member.count && i < batch.indices().size(); ++i)
-      corners.push_back(batch.vertices().at(batch.indices()[i]));
-    out.push_back(bounds_of(corners));
-  }
+  for (std::size_t m = 0; m < batch.members().size(); ++m) out.push_back(batch.member_bounds(m));
   return out;
 }
 

@@ -38,11 +38,7 @@ struct DrawList {
   void clear();
 };
 
-/// A ball holding something drawn: what culling tests against the view.
-struct Bounds {
-  Vec3 centre{0.0f};
-  float radius = 0.0f;
-};
+using fh::Bounds;
 
 /// The ball holding a mesh of `radius` about its origin (mesh_radius) once drawn with `model`. Exact in
 /// size for rotations and scales, larger than needed only for sheared matrices (a rotated child under a
@@ -65,8 +61,7 @@ class Frustum {
   std::array<glm::vec4, 6> planes_;
 };
 
-/// The ball of each of a batch's members, in members() order, from the vertices its span of indices
-/// names (a member without any has zero radius).
+/// The ball of each of a batch's members, in members() order (StaticBatch::member_bounds).
 std::vector<Bounds> member_bounds(const StaticBatch& batch);
 
 /// The spans of `batch`'s members that are drawn and that the frustum sees (their balls in `members`,

@@ -1,10 +1,16 @@
-// Static batching: mesh renderers copied once into world-space buffers per material, and kept track of
-// through their enabled and destroyed hooks so that the batch draws only what is still there.
+// Static batching: mesh renderers gathered into batches per material and cell, their world-space
+// triangles written when the renderer asks, and kept track of through their enabled and destroyed hooks
+// so that the batch draws only what is still there.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/render.h"
+#include "draw_list.h"
 #include "meshes.h"
 
 namespace fh {
@@ -71,6 +77,34 @@ void StaticBatch::forget(std::uint32_t member) {
   if (--alive_ == 0) owner_->drop(*this);  // ends this batch: nothing may follow
 }
 
+std::size_t StaticBatch::vertex_count() const {
+  return members_.size() * render::mesh_indexed(kind_).vertices.size();
+}
+
+std::size_t StaticBatch::index_count() const {
+  return members_.size() * render::mesh_indexed(kind_).indices.size();
+}
+
+Bounds StaticBatch::member_bounds(std::size_t member) const {
+  return render::instance_bounds(models_[member], render::mesh_radius(kind_));
+}
+
+void StaticBatch::write_geometry(Geometry& out) const {
+  const render::IndexedMesh& mesh = render::mesh_indexed(kind_);
+  out.vertices.clear();
+  out.indices.clear();
+  out.vertices.reserve(members_.size() * mesh.vertices.size());
+  out.indices.reserve(members_.size() * mesh.indices.size());
+  for (const glm::mat4& model : models_) {
+    // The same products the instanced path makes per frame: the model matrix and its normal matrix.
+    const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    const auto base = static_cast<std::uint32_t>(out.vertices.size());
+    for (const MeshVertex& v : mesh.vertices)
+      out.vertices.push_back({Vec3(model * glm::vec4(v.position, 1.0f)), normal_matrix * v.normal, v.colour});
+    for (const std::uint32_t i : mesh.indices) out.indices.push_back(base + i);
+  }
+}
+
 StaticBatches::~StaticBatches() {
   // Renderers that outlive the service (none do in a world, whose objects go first) draw the usual way.
   for (const auto& batch : batches_)
@@ -78,20 +112,50 @@ StaticBatches::~StaticBatches() {
       if (MeshRenderer* renderer = member.renderer.get()) renderer->batch_ = nullptr;
 }
 
-int StaticBatches::combine(Object& root, const std::vector<Object*>& objects) {
-  // First which renderers go into which of this call's batches (one per material), so that each batch's
-  // buffers are sized once: a field of thousands of plants would otherwise copy them over and over.
-  struct Taken {
-    StaticBatch* batch;
-    MeshRenderer* renderer;
-    const render::IndexedMesh* mesh;
-  };
-  std::vector<Taken> taken;
-  std::vector<StaticBatch*> made;
-  struct Sizes {
-    std::size_t vertices = 0, indices = 0, members = 0;
-  };
-  std::vector<Sizes> sizes;  // of each made batch
+namespace {
+
+// A batch of one combine call: its material and its cell of the ground.
+struct BatchKey {
+  std::size_t kind;
+  Colour colour;
+  std::int64_t x, z;
+  friend bool operator==(const BatchKey&, const BatchKey&) = default;
+};
+
+struct BatchKeyHash {
+  std::size_t operator()(const BatchKey& key) const {
+    std::size_t h = key.kind;
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    for (int c = 0; c < 4; ++c) mix(std::hash<float>()(key.colour[c]));
+    mix(std::hash<std::int64_t>()(key.x));
+    mix(std::hash<std::int64_t>()(key.z));
+    return h;
+  }
+};
+
+// The ball holding every ball of `members`: around the middle of their extent.
+Bounds enclosing(const std::vector<Bounds>& members) {
+  if (members.empty()) return {};
+  Vec3 low = members.front().centre - members.front().radius, high = low;
+  for (const Bounds& b : members) {
+    low = glm::min(low, b.centre - b.radius);
+    high = glm::max(high, b.centre + b.radius);
+  }
+  Bounds out{0.5f * (low + high), 0.0f};
+  for (const Bounds& b : members)
+    out.radius = std::max(out.radius, glm::length(b.centre - out.centre) + b.radius);
+  return out;
+}
+
+}  // namespace
+
+int StaticBatches::combine(Object& root, const std::vector<Object*>& objects, float cell) {
+  if (!drawn_) return 0;
+  // Only where each renderer stands is kept here; its world-space triangles are written when the
+  // renderer uploads the batch, so combining a field of thousands of plants is a walk of them and no more.
+  std::unordered_map<BatchKey, StaticBatch*, BatchKeyHash> made;
+  std::vector<StaticBatch*> touched;
+  int taken = 0;
   for (Object* object : objects) {
     if (!object || object->destroying()) continue;
     for (const auto& component : object->components()) {
@@ -99,66 +163,52 @@ int StaticBatches::combine(Object& root, const std::vector<Object*>& objects) {
       if (!renderer || renderer->batch_ || !renderer->active_and_enabled()) continue;
       const std::size_t kind = render::mesh_kind(renderer->mesh);
       if (kind == render::kMeshKinds) continue;  // left to the renderer, which warns about it
-      auto found = std::find_if(made.begin(), made.end(), [&](const StaticBatch* b) {
-        return b->mesh_ == renderer->mesh && b->colour_ == renderer->colour;
-      });
-      StaticBatch* batch = nullptr;
-      const auto slot = static_cast<std::size_t>(found - made.begin());
-      if (found != made.end()) {
-        batch = *found;
-      } else {
+      // Watching first: reading the world matrix below arms the watch for the first move after it.
+      renderer->transform().add_watcher(*renderer);
+      renderer->watching_ = true;
+      const glm::mat4& model = renderer->transform().local_to_world();
+      BatchKey key{kind, renderer->colour, 0, 0};
+      if (cell > 0.0f) {
+        key.x = static_cast<std::int64_t>(std::floor(model[3].x / cell));
+        key.z = static_cast<std::int64_t>(std::floor(model[3].z / cell));
+      }
+      StaticBatch*& batch = made[key];
+      if (!batch) {
         auto fresh = std::make_unique<StaticBatch>();
         fresh->owner_ = this;
         fresh->id_ = next_id_++;
         fresh->root_ = &root;
         fresh->mesh_ = renderer->mesh;
+        fresh->kind_ = kind;
         fresh->colour_ = renderer->colour;
         batch = fresh.get();
-        made.push_back(batch);
-        sizes.emplace_back();
+        touched.push_back(batch);
         batches_.push_back(std::move(fresh));
       }
-      const render::IndexedMesh& mesh = render::mesh_indexed(kind);
-      sizes[slot].vertices += mesh.vertices.size();
-      sizes[slot].indices += mesh.indices.size();
-      ++sizes[slot].members;
+      const auto span = static_cast<std::uint32_t>(render::mesh_indexed(kind).indices.size());
+      StaticBatch::Member member;
+      member.renderer = renderer;
+      member.first = static_cast<std::uint32_t>(batch->members_.size()) * span;
+      member.count = span;
       renderer->batch_ = batch;  // taken: the same object named twice gives it once
-      taken.push_back({batch, renderer, &mesh});
+      renderer->member_ = static_cast<std::uint32_t>(batch->members_.size());
+      batch->members_.push_back(member);
+      batch->models_.push_back(model);
+      ++batch->drawn_;
+      ++batch->alive_;
+      ++taken;
     }
   }
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    made[i]->vertices_.reserve(sizes[i].vertices);
-    made[i]->indices_.reserve(sizes[i].indices);
-    made[i]->members_.reserve(sizes[i].members);
+  std::vector<Bounds> balls;
+  for (StaticBatch* batch : touched) {
+    balls.clear();
+    for (std::size_t m = 0; m < batch->members_.size(); ++m) balls.push_back(batch->member_bounds(m));
+    batch->bounds_ = enclosing(balls);
+    batch->dirty_ = true;
+    ++batch->revision_;
   }
-
-  for (const Taken& t : taken) {
-    StaticBatch& batch = *t.batch;
-    MeshRenderer& renderer = *t.renderer;
-    // Watching first: reading the world matrix below arms the watch for the first move after it.
-    renderer.transform().add_watcher(renderer);
-    renderer.watching_ = true;
-    // The same products the instanced path makes per frame: the model matrix and its normal matrix.
-    const glm::mat4& model = renderer.transform().local_to_world();
-    const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));
-    const auto base = static_cast<std::uint32_t>(batch.vertices_.size());
-    for (const MeshVertex& v : t.mesh->vertices)
-      batch.vertices_.push_back({Vec3(model * glm::vec4(v.position, 1.0f)), normal_matrix * v.normal, v.colour});
-    StaticBatch::Member member;
-    member.renderer = &renderer;
-    member.first = static_cast<std::uint32_t>(batch.indices_.size());
-    member.count = static_cast<std::uint32_t>(t.mesh->indices.size());
-    for (const std::uint32_t i : t.mesh->indices) batch.indices_.push_back(base + i);
-
-    renderer.member_ = static_cast<std::uint32_t>(batch.members_.size());
-    batch.members_.push_back(member);
-    ++batch.drawn_;
-    ++batch.alive_;
-    batch.dirty_ = true;
-    ++batch.revision_;
-  }
-  if (!made.empty()) ++revision_;
-  return static_cast<int>(taken.size());
+  if (!touched.empty()) ++revision_;
+  return taken;
 }
 
 void StaticBatches::drop(StaticBatch& batch) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ahead.h"
 #include "asset_json.h"
 #include "platform/object.h"
 #include "platform/transform.h"
@@ -53,7 +54,12 @@ void ParseContext::require_resource(const std::string& path) {
 }
 
 DataAsset* ParseContext::load_resource(const std::string& path) {
+  if (ahead::stop) throw ahead::LeftForGameThread{};
   return resources_.load(path).data;
+}
+
+std::shared_ptr<const Template> ParseContext::refer(const std::string& path) {
+  return resources_.on_demand(path);
 }
 
 std::function<void(void*, const Resolver&)> TypeInfo::parse_fields(const AssetValue& value,

@@ -1,17 +1,28 @@
 #include "platform/resources.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "ahead.h"
 #include "asset_json.h"
 #include "linked_types.h"
 #include "nesting.h"
 #include "platform/registry.h"
 #include "platform/template.h"
+#include "template_stream.h"
 
 namespace fh {
 namespace {
+
+#ifndef FIELDHOP_READ_AHEAD_THREADS
+#define FIELDHOP_READ_AHEAD_THREADS 1
+#endif
+// Without threads (the browser) nothing is read ahead: a file is read when it is first needed, and a
+// template let go is freed there and then.
+constexpr bool kReadAheadThreads = FIELDHOP_READ_AHEAD_THREADS;
 
 // `file` names the asset as the author wrote it; `real` is where it leads, already confined to the root.
 std::string read_file(const std::filesystem::path& file, const std::filesystem::path& real) {
@@ -21,9 +32,16 @@ std::string read_file(const std::filesystem::path& file, const std::filesystem::
     throw AssetError(file.string(), "/", "not a plain file, so it is not read");
   std::ifstream in(real, std::ios::binary);
   if (!in) throw AssetError(file.string(), "/", "the file cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // Read in one go into storage of the file's size: a field's file is megabytes.
+  std::string text;
+  const auto size = std::filesystem::file_size(real, error);
+  if (!error) text.resize(static_cast<std::size_t>(size));
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  // Whatever the size said, the rest of the file too (one that grew since).
+  std::ostringstream rest;
+  if (in) rest << in.rdbuf();
+  return text + rest.str();
 }
 
 // "line 3, column 7" of a byte offset, as an editor counts them.
@@ -89,7 +107,20 @@ Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {
   link_joystick_types();
   link_effects_types();
 }
-Resources::~Resources() = default;
+Resources::~Resources() {
+  stop_ahead_ = true;
+  for (auto& [path, job] : ahead_)
+    if (job.valid()) job.wait();
+  for (auto& job : letting_go_) job.wait();
+}
+
+struct Resources::ParsedFile {
+  std::filesystem::path file;
+  Json tree;
+  // What read the nodes of a template file while it parsed; finish() gives the template.
+  std::unique_ptr<ParseContext> ctx;
+  std::unique_ptr<TemplateStream> stream;
+};
 
 std::filesystem::path Resources::file_of(std::string_view path) const {
   return root_ / (std::string(path) + ".json");
@@ -116,10 +147,46 @@ bool Resources::exists(std::string_view path) const {
   return !root_.empty() && valid_path(path) && std::filesystem::is_regular_file(file_of(path), error);
 }
 
+Resources::ParsedFile Resources::read_tree(const std::string& key, const std::atomic<bool>* stop) {
+  ParsedFile parsed{file_of(key), {}, {}, {}};
+  const std::filesystem::path& file = parsed.file;
+  const auto real = inside_root(key + ".json");
+  if (!real)
+    throw AssetError(file.string(), "/",
+                     "a link that leads outside the assets folder " + real_root_.string() +
+                         "; only files inside it are read");
+  const std::string text = read_file(file, *real);
+  if (const auto deep = assets::too_deep(text))
+    throw AssetError(file.string(), line_and_column(text, *deep),
+                     "nested deeper than " + std::to_string(assets::kMostNesting) + " objects and arrays");
+  parsed.ctx = std::make_unique<ParseContext>(file.string(), *this, true);
+  parsed.stream = std::make_unique<TemplateStream>(*parsed.ctx, stop);
+  try {
+    parsed.tree = Json::parse(text, std::ref(*parsed.stream));
+  } catch (const Json::parse_error& e) {
+    throw AssetError(file.string(), line_and_column(text, e.byte), syntax_problem(e.what()));
+  } catch (const Json::exception& e) {
+    throw AssetError(file.string(), place_of_quoted(text, e.what()), syntax_problem(e.what()));
+  }
+  return parsed;
+}
+
 Resources::Loaded Resources::load(std::string_view path) {
   const std::string key(path);
   if (auto it = templates_.find(key); it != templates_.end()) return {it->second, nullptr};
   if (auto it = data_.find(key); it != data_.end()) return {nullptr, it->second.get()};
+  if (auto it = ahead_.find(key); it != ahead_.end()) {
+    auto job = std::move(it->second);
+    ahead_.erase(it);
+    try {
+      // A broken file's error comes out here, as it would have from reading it now.
+      if (auto tpl = job.get()) {
+        templates_.emplace(key, tpl);
+        return {tpl, nullptr};
+      }
+    } catch (const ahead::LeftForGameThread&) {
+    }
+  }
   if (!valid_path(path))
     throw AssetError(key, "/", "expected a resource path of names separated by '/', without '.' or '..'");
   if (!exists(path)) return {};
@@ -133,27 +200,11 @@ Resources::Loaded Resources::load(std::string_view path) {
     const std::string& key;
     ~Done() { reading.erase(key); }
   } done{reading_, key};
-  const auto real = inside_root(std::string(path) + ".json");
-  if (!real)
-    throw AssetError(file.string(), "/",
-                     "a link that leads outside the assets folder " + real_root_.string() +
-                         "; only files inside it are read");
-  const std::string text = read_file(file, *real);
-  if (const auto deep = assets::too_deep(text))
-    throw AssetError(file.string(), line_and_column(text, *deep),
-                     "nested deeper than " + std::to_string(assets::kMostNesting) + " objects and arrays");
-  Json tree;
-  try {
-    tree = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw AssetError(file.string(), line_and_column(text, e.byte), syntax_problem(e.what()));
-  } catch (const Json::exception& e) {
-    throw AssetError(file.string(), place_of_quoted(text, e.what()), syntax_problem(e.what()));
-  }
+  ParsedFile parsed = read_tree(key, nullptr);
+  const Json& tree = parsed.tree;
 
   if (tree.is_object() && tree.size() == 1 && tree.contains("template")) {
-    ParseContext ctx(file.string(), *this, true);
-    auto tpl = Template::parse(key, view(tree["template"]), ctx);
+    auto tpl = parsed.stream->finish(key, tree);
     templates_.emplace(key, tpl);
     return {tpl, nullptr};
   }
@@ -207,16 +258,70 @@ Resources::Loaded Resources::load(std::string_view path) {
   throw AssetError(file.string(), "/", "expected an object with one member, \"template\" or \"data\"");
 }
 
+std::shared_ptr<const Template> Resources::on_demand(std::string_view path) {
+  const std::lock_guard lock(on_demand_lock_);
+  std::shared_ptr<const Template>& stand_in = stand_ins_[std::string(path)];
+  if (!stand_in) stand_in = Template::stand_in(std::string(path), *this);
+  return stand_in;
+}
+
+void Resources::read_ahead(std::string_view path) {
+  if (!kReadAheadThreads) return;
+  const std::string key(path);
+  if (templates_.contains(key) || data_.contains(key) || ahead_.contains(key)) return;
+  if (!valid_path(path) || !exists(path)) return;  // nothing to read; the copy that needs it says so
+  ahead_.emplace(key, std::async(std::launch::async, [this, key]() -> std::shared_ptr<const Template> {
+                   ahead::stop = &stop_ahead_;
+                   ParsedFile parsed = read_tree(key, &stop_ahead_);
+                   const Json& tree = parsed.tree;
+                   // A data asset, or a file the game's thread refuses in its own words when it needs it.
+                   if (!tree.is_object() || tree.size() != 1 || !tree.contains("template"))
+                     throw ahead::LeftForGameThread{};
+                   return parsed.stream->finish(key, tree);
+                 }));
+}
+
+void Resources::let_go(std::string_view path) {
+  const auto it = templates_.find(std::string(path));
+  if (it == templates_.end()) return;
+  std::shared_ptr<const Template> last = std::move(it->second);
+  templates_.erase(it);
+  std::erase_if(letting_go_, [](const std::future<void>& job) {
+    return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  // A field's tree is tens of thousands of nodes: freeing it would cost the frame that lets it go.
+  if (kReadAheadThreads && last.use_count() == 1)
+    letting_go_.push_back(std::async(std::launch::async, [gone = std::move(last)] {}));
+}
+
 std::vector<std::string> Resources::check_all() {
   std::vector<std::string> errors;
   if (root_.empty() || !std::filesystem::is_directory(root_)) return errors;
+  struct Found {
+    std::string path;
+    std::uintmax_t size;
+  };
+  std::vector<Found> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
     // Named as it lies in the folder: relative() would follow a link and name where it leads.
     std::filesystem::path relative = entry.path().lexically_relative(root_);
     relative.replace_extension();
+    std::error_code error;
+    const std::uintmax_t size = entry.file_size(error);
+    found.push_back({relative.generic_string(), error ? 0 : size});
+  }
+  // Smallest first: a file is named by files smaller than itself (a level names its field), so the
+  // templates read on demand are known as such before their turn comes, and left for when they are needed.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.size < b.size; });
+  for (const Found& file : found) {
+    {
+      const std::lock_guard lock(on_demand_lock_);
+      if (stand_ins_.contains(file.path)) continue;
+    }
     try {
-      load(relative.generic_string());
+      load(file.path);
     } catch (const AssetError& e) {
       errors.push_back(e.what());
     }

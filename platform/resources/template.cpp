@@ -1,7 +1,9 @@
 #include "platform/template.h"
 
+#include <algorithm>
 #include <set>
 
+#include "ahead.h"
 #include "asset_json.h"
 #include "platform/scratch.h"
 #include "platform/world.h"
@@ -12,6 +14,9 @@ namespace {
 const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer", "active",     "static",
                                          "position", "rotation", "scale", "components", "children"};
 const std::set<std::string> kComponentKeys = {"type", "enabled", "fields"};
+// A node that stands for another template takes its components, children, tag, layer and static flag
+// from it.
+const std::set<std::string> kReferenceKeys = {"name", "template", "active", "position", "rotation", "scale"};
 
 void check_keys(const Json& j, const std::set<std::string>& allowed, ParseContext& ctx) {
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -34,10 +39,13 @@ T read(const Json& j, const char* key, T fallback, ParseContext& ctx) {
 
 }  // namespace
 
-Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx) {
+Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx, bool& references,
+                                    std::vector<Node>* read_children) {
+  ahead::check_stop();
   const Json& j = AssetValueAccess::json(value);
   if (!j.is_object()) ctx.fail("expected an object node with a name");
-  check_keys(j, kNodeKeys, ctx);
+  const bool reference = j.contains("template");
+  check_keys(j, reference ? kReferenceKeys : kNodeKeys, ctx);
   Node node;
   if (!j.contains("name")) ctx.fail("expected a \"name\"");
   node.name = read<std::string>(j, "name", "", ctx);
@@ -51,6 +59,16 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx) 
   if (node.name.find('/') != std::string::npos) {
     auto scope = ctx.at("name");
     ctx.fail("a name cannot contain '/', which separates the names of a path");
+  }
+  if (reference) {
+    auto scope = ctx.at("template");
+    const Json& path = j["template"];
+    if (!path.is_string() || path.get_ref<const std::string&>().empty())
+      ctx.fail("expected the resource path of the template this node stands for");
+    ctx.require_resource(path.get<std::string>());
+    node.reference = ctx.refer(path.get<std::string>());
+    references = true;
+    return node;
   }
 
   if (j.contains("components")) {
@@ -83,12 +101,17 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx) 
     auto scope = ctx.at("children");
     const Json& list = j["children"];
     if (!list.is_array()) ctx.fail("expected an array of child nodes");
+    if (read_children) node.children = std::move(*read_children);
     for (std::size_t i = 0; i < list.size(); ++i) {
       auto item = ctx.at(i);
-      node.children.push_back(parse_node(view(list[i]), ctx));
+      node.children.push_back(parse_node(view(list[i]), ctx, references));
     }
   }
   return node;
+}
+
+const Template::Node& Template::content(const Node& node) {
+  return node.reference ? node.reference->body().root_ : node;
 }
 
 const Template::Node* Template::find_node(const Node& root, const std::string& path) {
@@ -97,7 +120,7 @@ const Template::Node* Template::find_node(const Node& root, const std::string& p
   while (!rest.empty()) {
     const std::string_view name = take_path_name(rest);
     const Node* next = nullptr;
-    for (const Node& child : at->children)
+    for (const Node& child : content(*at).children)
       if (child.name == name) {
         next = &child;
         break;
@@ -109,11 +132,19 @@ const Template::Node* Template::find_node(const Node& root, const std::string& p
 }
 
 std::shared_ptr<const Template> Template::parse(std::string path, const AssetValue& tree, ParseContext& ctx) {
+  return parse_tree(std::move(path), tree, ctx, nullptr, false);
+}
+
+std::shared_ptr<const Template> Template::parse_tree(std::string path, const AssetValue& tree,
+                                                     ParseContext& ctx, std::vector<Node>* root_children,
+                                                     bool references) {
   auto tpl = std::shared_ptr<Template>(new Template());
   tpl->path_ = std::move(path);
+  tpl->references_ = references;
   {
     auto scope = ctx.at("template");
-    tpl->root_ = parse_node(tree, ctx);
+    tpl->root_ = parse_node(tree, ctx, tpl->references_, root_children);
+    if (tpl->root_.reference) ctx.fail("the root of a template cannot stand for another template");
   }
   for (const ParseContext::ChildCheck& check : ctx.child_checks()) {
     const Node* node = find_node(tpl->root_, check.path);
@@ -122,7 +153,7 @@ std::shared_ptr<const Template> Template::parse(std::string path, const AssetVal
                        "no object at the path '" + check.path + "' below the template's root");
     if (!check.holds) continue;
     bool held = false;
-    for (const ComponentSpec& spec : node->components) held = held || check.holds(*spec.type);
+    for (const ComponentSpec& spec : content(*node).components) held = held || check.holds(*spec.type);
     if (!held)
       throw AssetError(ctx.file(), check.place,
                        "the object at the path '" + check.path + "' has no " + check.wanted +
@@ -131,8 +162,55 @@ std::shared_ptr<const Template> Template::parse(std::string path, const AssetVal
   return tpl;
 }
 
-Object& Template::build_node(World& world, const Node& node, Transform* parent, Filled& filled) {
+std::shared_ptr<const Template> Template::stand_in(std::string path, Resources& resources) {
+  auto tpl = std::shared_ptr<Template>(new Template());
+  tpl->path_ = std::move(path);
+  tpl->resources_ = &resources;
+  return tpl;
+}
+
+const Template& Template::body() const {
+  if (!resources_) return *this;
+  const std::shared_ptr<const Template> loaded = resources_->load_template(path_);
+  if (!loaded)
+    throw AssetError(resources_->file_of(path_).string(), "/",
+                     "the file is gone: it was there when the files naming it were read");
+  return *loaded;
+}
+
+void Template::resolve_references(std::vector<const Template*>& chain) const {
+  if (!references_) return;
+  chain.push_back(this);
+  std::vector<const Node*> stack{&root_};
+  while (!stack.empty()) {
+    const Node* node = stack.back();
+    stack.pop_back();
+    if (const Template* named = node->reference.get()) {
+      const Template& next = named->body();
+      if (std::find(chain.begin(), chain.end(), &next) != chain.end())
+        throw AssetError(named->resources_->file_of(named->path_).string(), "/template",
+                         "a node in it stands for a template that leads back to this one");
+      next.resolve_references(chain);
+    }
+    for (const Node& child : node->children) stack.push_back(&child);
+  }
+  chain.pop_back();
+}
+
+Object& Template::build_node(World& world, const Node& node, Transform* parent, Object* root,
+                             Filled& filled) {
+  if (node.reference) {
+    // The other template's copy, in this node's place and under its name.
+    Object& o = build_node(world, node.reference->body().root_, parent, nullptr, filled);
+    o.name_ = node.name;
+    o.active_self_ = node.active;
+    o.transform_.local_position_ = node.position;
+    o.transform_.local_rotation_ = node.rotation;
+    o.transform_.local_scale_ = node.scale;
+    return o;
+  }
   Object& o = world.make_object(node.name);
+  if (!root) root = &o;
   o.tag_ = node.tag;
   o.layer_ = node.layer;
   o.static_ = node.is_static;
@@ -147,39 +225,131 @@ Object& Template::build_node(World& world, const Node& node, Transform* parent, 
     std::unique_ptr<Component> made = spec.type->make_component();
     made->enabled_ = spec.enabled;
     Component& c = o.attach(std::move(made));  // the copy is inactive: no hooks yet
-    if (spec.fill) filled.emplace_back(&spec, &c);
+    if (spec.fill) filled.push_back({&spec, &c, root});
   }
   o.transform_.children_.reserve(node.children.size());
-  for (const Node& child : node.children) build_node(world, child, &o.transform_, filled);
+  for (const Node& child : node.children) build_node(world, child, &o.transform_, root, filled);
   return o;
 }
 
-Object& Template::build(World& world, const Spawn& spawn) const {
-  const HandleTable::Scope handles(world.handles());
-  Object* root = nullptr;
-  {
-    // Templates are built every few frames of play (a burst per cut crop): the list of components to
-    // fill keeps its storage from one build to the next. Each thread builds its own world's copies.
-    static thread_local Filled spare;
-    Scratch<std::pair<const ComponentSpec*, Component*>> filled(spare);
-
-    // The root stays inactive until every field is filled, so hooks see a complete copy.
-    root = &build_node(world, root_, nullptr, filled.items);
-    root->active_self_ = false;
-    root->transform_.parent_ = spawn.parent;
-    (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root->transform_);
-    if (spawn.position) root->transform_.set_position(*spawn.position);
-    if (spawn.rotation) root->transform_.set_rotation(*spawn.rotation);
-
-    const Resolver resolver(root, &world.resources());
-    for (auto [spec, component] : filled.items) spec->fill(spec->type->component_self(component), resolver);
+Object& Template::build_root(World& world, const Node& node, Filled& filled) {
+  Object& o = world.make_object(node.name);
+  o.tag_ = node.tag;
+  o.layer_ = node.layer;
+  o.static_ = node.is_static;
+  o.active_self_ = false;
+  o.transform_.local_position_ = node.position;
+  o.transform_.local_rotation_ = node.rotation;
+  o.transform_.local_scale_ = node.scale;
+  o.components_.reserve(node.components.size());
+  for (const ComponentSpec& spec : node.components) {
+    std::unique_ptr<Component> made = spec.type->make_component();
+    made->enabled_ = spec.enabled;
+    Component& c = o.attach(std::move(made));
+    if (spec.fill) filled.push_back({&spec, &c, &o});
   }
-  root->set_active(spawn.active.value_or(root_.active));
-  return *root;
+  o.transform_.children_.reserve(node.children.size());
+  return o;
+}
+
+void Template::finish_copy(World& world, Object& root, const Spawn& spawn, bool active,
+                           const Filled& filled) {
+  root.transform_.parent_ = spawn.parent;
+  (spawn.parent ? spawn.parent->children_ : world.roots_).push_back(&root.transform_);
+  if (spawn.position) root.transform_.set_position(*spawn.position);
+  if (spawn.rotation) root.transform_.set_rotation(*spawn.rotation);
+  const HandleTable::Scope handles(world.handles());
+  for (const Fill& fill : filled)
+    fill.spec->fill(fill.spec->type->component_self(fill.component), Resolver(fill.root, &world.resources()));
+  root.set_active(active);
+}
+
+Object& Template::build(World& world, const Spawn& spawn) const {
+  const Template& tpl = body();
+  {
+    std::vector<const Template*> chain;
+    tpl.resolve_references(chain);
+  }
+  const HandleTable::Scope handles(world.handles());
+  // Templates are built every few frames of play (a burst per cut crop): the list of components to
+  // fill keeps its storage from one build to the next. Each thread builds its own world's copies.
+  static thread_local Filled spare;
+  Scratch<Fill> filled(spare);
+  // The root stays inactive until every field is filled, so hooks see a complete copy.
+  Object& root = build_node(world, tpl.root_, nullptr, nullptr, filled.items);
+  root.active_self_ = false;
+  finish_copy(world, root, spawn, spawn.active.value_or(tpl.root_.active), filled.items);
+  return root;
+}
+
+bool TemplateCopy::step(World& world) {
+  if (built_) return true;
+  if (!body_) {
+    body_ = asked_->parsed() ? asked_ : world.resources().load_template(asked_->path());
+    if (!body_) asked_->body();  // says the file is gone
+    std::vector<const Template*> chain;
+    body_->resolve_references(chain);
+  }
+  const HandleTable::Scope handles(world.handles());
+  const Template::Node& top = body_->root_;
+  if (!root_) {
+    // The root alone: its children come one subtree per step.
+    root_ = &Template::build_root(world, top, filled_);
+    return false;
+  }
+  if (next_child_ < top.children.size()) {
+    Template::build_node(world, top.children[next_child_++], &root_->transform(), root_, filled_);
+    return false;
+  }
+  built_ = true;
+  return true;
+}
+
+Object& TemplateCopy::place(World& world, const Spawn& spawn) {
+  while (!step(world)) {
+  }
+  Template::finish_copy(world, *root_, spawn, spawn.active.value_or(body_->root_.active), filled_);
+  return *root_;
 }
 
 Object& World::instantiate(const Template& tpl, const Spawn& spawn) {
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it)
+    if (&(*it)->asked() == &tpl) {
+      const std::unique_ptr<TemplateCopy> copy = std::move(*it);
+      ahead_.erase(it);
+      return copy->place(*this, spawn);
+    }
   return tpl.build(*this, spawn);
+}
+
+void World::build_ahead(std::shared_ptr<const Template> tpl) {
+  if (!tpl) return;
+  for (const auto& copy : ahead_)
+    if (&copy->asked() == tpl.get()) return;
+  ahead_.push_back(std::make_unique<TemplateCopy>(std::move(tpl), clock_.frame_count() + kBuildAheadAfter));
+}
+
+void World::build_ahead_step() {
+  if (ahead_.empty()) return;
+  TemplateCopy& copy = *ahead_.front();
+  // The file is read once the frames that asked have passed (a launch's are its busiest), on a thread of
+  // its own. Parts are built at the same frames however long the reading takes, so that a replay builds
+  // them where the recorded run did.
+  if (clock_.frame_count() + kBuildAheadAfter - kReadAheadAfter == copy.first_frame() &&
+      !copy.asked().parsed())
+    resources_->read_ahead(copy.asked().path());
+  if (clock_.frame_count() < copy.first_frame()) return;
+  try {
+    if (copy.step(*this) && ahead_.size() > 1) std::rotate(ahead_.begin(), ahead_.begin() + 1, ahead_.end());
+  } catch (const AssetError&) {
+    // The copy instantiate asks for later meets the same fault and says so there.
+    drop_ahead(ahead_.begin());
+  }
+}
+
+void World::drop_ahead(std::vector<std::unique_ptr<TemplateCopy>>::iterator at) {
+  if (Object* root = (*at)->root()) destroy(*root);
+  ahead_.erase(at);
 }
 
 }  // namespace fh

@@ -7,6 +7,7 @@
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/scratch.h"
+#include "platform/template.h"
 
 namespace fh {
 namespace {
@@ -34,6 +35,7 @@ World::World(Config config)
 
 World::~World() {
   // Nothing runs any more: routines are dropped and objects freed without their hooks.
+  ahead_.clear();
   for (RoutineEntry& entry : routines_)
     if (entry.handle) entry.handle.destroy();
   routines_.clear();
@@ -226,6 +228,7 @@ void World::unload_scene() {
   for (Transform* root : roots_)
     if (!root->object().kept_on_load_) doomed.push_back(root);
   for (Transform* root : doomed) destroy(root->object());
+  while (!ahead_.empty()) drop_ahead(ahead_.begin());
   sweep();
   build_pending_ = true;
 }
@@ -260,6 +263,7 @@ void World::step(double seconds) {
   each_system(&System::after_gui);
 
   sweep();
+  build_ahead_step();
   if (unload_requested_) unload_scene();
 }
 

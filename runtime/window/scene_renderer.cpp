@@ -39,6 +39,9 @@ const Vec3 kGroundLight{0.38f, 0.37f, 0.33f};
 const Vec3 kHaze{0.78f, 0.88f, 0.95f};
 constexpr float kFogStart = 40.0f;
 constexpr float kFogEnd = 180.0f;
+// Corners of batches out of view written and uploaded in one frame, beside those in view: a few
+// milliseconds of llvmpipe's time.
+constexpr std::size_t kSpareUploadVertices = 60000;
 
 // The body after the backend's version line, which must come first.
 GLuint compile(GLenum kind, const char* body) {
@@ -119,30 +122,33 @@ struct SceneRenderer::Gl {
     GLsizei index_count = 0;
     std::vector<Instance> sent;
   };
-  // A static batch's GPU copy: its world-space vertices and indices, and the spans last sent.
+  // A static batch's GPU copy: its world-space vertices and indices, and the spans last sent. Made
+  // when the batch first comes into view, or earlier as the frames' spare uploads reach it.
   struct Static {
+    const StaticBatch* batch = nullptr;
+    bool uploaded = false;
     GLuint vao = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
+    GLenum index_type = GL_UNSIGNED_INT;
+    std::size_t index_size = sizeof(std::uint32_t);
     std::optional<std::uint64_t> revision;  // of the spans in counts and offsets
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
     GLsizei index_total = 0;                  // of the spans in counts
-    render::Bounds bounds;                    // of all its vertices, drawn or not
-    std::vector<render::Bounds> members;      // of each member's vertices
+    std::vector<render::Bounds> members;      // of each member
     std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
     bool seen = false;
   };
 
-  static void set_spans(const std::vector<StaticBatch::Range>& ranges, std::vector<GLsizei>& counts,
-                        std::vector<const void*>& offsets, GLsizei& total) {
-    counts.clear();
-    offsets.clear();
-    total = 0;
+  static void set_spans(const std::vector<StaticBatch::Range>& ranges, Static& copy) {
+    copy.counts.clear();
+    copy.offsets.clear();
+    copy.index_total = 0;
     for (const StaticBatch::Range& range : ranges) {
-      counts.push_back(static_cast<GLsizei>(range.count));
-      offsets.push_back(reinterpret_cast<const void*>(range.first * sizeof(std::uint32_t)));
-      total += static_cast<GLsizei>(range.count);
+      copy.counts.push_back(static_cast<GLsizei>(range.count));
+      copy.offsets.push_back(reinterpret_cast<const void*>(range.first * copy.index_size));
+      copy.index_total += static_cast<GLsizei>(range.count);
     }
   }
   GLuint program = 0;
@@ -157,32 +163,49 @@ struct SceneRenderer::Gl {
   std::set<std::string> unknown_meshes;  // warned about once each
   bool warned_no_camera = false;
 
-  static void upload(const StaticBatch& batch, Static& copy) {
-    copy.bounds = render::bounds_of(batch.vertices());
+  std::vector<std::uint64_t> waiting;  // batches not yet uploaded, oldest first
+  StaticBatch::Geometry scratch;       // the CPU side of one upload, reused while batches wait
+  std::vector<std::uint16_t> short_indices;
+
+  void upload(Static& copy) {
+    const StaticBatch& batch = *copy.batch;
+    batch.write_geometry(scratch);
     copy.members = render::member_bounds(batch);
     glGenVertexArrays(1, &copy.vao);
     glBindVertexArray(copy.vao);
     glGenBuffers(1, &copy.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, copy.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices().size() * sizeof(MeshVertex)),
-                 batch.vertices().data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.vertices.size() * sizeof(MeshVertex)),
+                 scratch.vertices.data(), GL_STATIC_DRAW);
     vertex_attributes();
     // The per-instance attributes stay switched off: the draw sets them as constants.
     glGenBuffers(1, &copy.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(batch.indices().size() * sizeof(std::uint32_t)),
-                 batch.indices().data(), GL_STATIC_DRAW);
+    if (scratch.vertices.size() <= 0x10000) {
+      // A square of the ground's batch mostly has corners enough for 16-bit indices: half the memory.
+      short_indices.assign(scratch.indices.begin(), scratch.indices.end());
+      copy.index_type = GL_UNSIGNED_SHORT;
+      copy.index_size = sizeof(std::uint16_t);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(short_indices.size() * sizeof(std::uint16_t)),
+                   short_indices.data(), GL_STATIC_DRAW);
+    } else {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(scratch.indices.size() * sizeof(std::uint32_t)),
+                   scratch.indices.data(), GL_STATIC_DRAW);
+    }
     glBindVertexArray(0);
+    copy.uploaded = true;
   }
 
   static void release(Static& copy) {
+    if (!copy.uploaded) return;
     glDeleteBuffers(1, &copy.indices);
     glDeleteBuffers(1, &copy.vertices);
     glDeleteVertexArrays(1, &copy.vao);
   }
 
-  // Uploads batches made since the last frame and frees the copies of those gone.
+  // Notes batches made since the last frame, to upload later, and frees the copies of those gone.
   void sync(const StaticBatches& service) {
     if (statics_synced && service.revision() == statics_revision) return;
     statics_synced = true;
@@ -190,7 +213,10 @@ struct SceneRenderer::Gl {
     for (auto& [id, copy] : statics) copy.seen = false;
     for (const auto& batch : service.batches()) {
       auto [it, fresh] = statics.try_emplace(batch->id());
-      if (fresh) upload(*batch, it->second);
+      if (fresh) {
+        it->second.batch = batch.get();
+        waiting.push_back(batch->id());
+      }
       it->second.seen = true;
     }
     for (auto it = statics.begin(); it != statics.end();) {
@@ -200,6 +226,31 @@ struct SceneRenderer::Gl {
         release(it->second);
         it = statics.erase(it);
       }
+    }
+  }
+
+  // Uploads every waiting batch the view reaches, since it is drawn this frame, and then as many of the
+  // others as kSpareUploadVertices allows, so that a new field's thousands of plants reach the GPU over
+  // the frames of the deck's ride instead of in one.
+  void upload_waiting(const render::Frustum& frustum) {
+    if (waiting.empty()) return;
+    std::size_t spare = kSpareUploadVertices;
+    std::erase_if(waiting, [&](std::uint64_t id) {
+      const auto it = statics.find(id);
+      if (it == statics.end()) return true;  // gone before it was drawn
+      Static& copy = it->second;
+      const std::size_t size = copy.batch->vertex_count();
+      const bool now = frustum.sees(copy.batch->bounds());
+      // One batch larger than a frame's spare uploads still goes, alone in its frame.
+      if (!now && size > spare && spare < kSpareUploadVertices) return false;
+      if (!now) spare -= std::min(size, spare);
+      upload(copy);
+      return true;
+    });
+    if (waiting.empty()) {
+      // Nothing more to write: the CPU copy goes.
+      scratch = {};
+      short_indices = {};
     }
   }
 };
@@ -315,6 +366,7 @@ void SceneRenderer::render() {
   // What lies wholly outside the view is not sent at all: llvmpipe would shade its corners only to clip
   // every triangle away.
   const render::Frustum frustum(view_projection);
+  gl_->upload_waiting(frustum);
   for (const auto& kind : list.instances) instances_drawn_ += static_cast<int>(kind.size());
   instances_culled_ = render::cull(list, frustum);
   send_instances();
@@ -340,7 +392,7 @@ void SceneRenderer::render() {
   glUniform1f(gl_->unlit, 0.0f);
 
   for (const StaticBatch* batch : list.batches)
-    if (!render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+    if (!render::mesh_is_shadow(batch->kind())) draw_batch(*batch, frustum);
   for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
     if (!render::mesh_is_shadow(kind)) draw_instances(kind);
 
@@ -354,7 +406,7 @@ void SceneRenderer::render() {
   glPolygonOffset(-1.0f, -2.0f);
   glUniform1f(gl_->unlit, 1.0f);
   for (const StaticBatch* batch : list.batches)
-    if (render::mesh_is_shadow(render::mesh_kind(batch->mesh()))) draw_batch(*batch, frustum);
+    if (render::mesh_is_shadow(batch->kind())) draw_batch(*batch, frustum);
   for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
     if (render::mesh_is_shadow(kind)) draw_instances(kind);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -369,30 +421,34 @@ void SceneRenderer::put_back_kept() {
   put_back_owed_ = false;
 }
 
+int SceneRenderer::batches_waiting() const {
+  return static_cast<int>(gl_->waiting.size());
+}
+
 // Every span of a batch still drawn goes in the one call.
 void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& frustum) {
   Gl::Static& copy = gl_->statics.at(batch.id());
   batched_drawn_ += batch.drawn_count();
-  if (!frustum.sees(copy.bounds)) {
+  if (!frustum.sees(batch.bounds())) {
     ++batches_culled_;
     return;
   }
-  if (frustum.holds(copy.bounds)) {
+  if (frustum.holds(batch.bounds())) {
     // All of it in view: the batch's own spans, worked out again only when they change.
     if (copy.revision != batch.revision()) {
       copy.revision = batch.revision();
-      Gl::set_spans(batch.ranges(), copy.counts, copy.offsets, copy.index_total);
+      Gl::set_spans(batch.ranges(), copy);
     }
   } else {
     // Across the edge of the view (a field seen from its end): only the members in view, every frame.
     copy.revision.reset();
     render::seen_ranges(batch, copy.members, frustum, copy.in_view);
-    Gl::set_spans(copy.in_view, copy.counts, copy.offsets, copy.index_total);
+    Gl::set_spans(copy.in_view, copy);
     if (copy.counts.empty()) return;
   }
   glBindVertexArray(copy.vao);
   identity_instance(batch.colour());
-  gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), GL_UNSIGNED_INT, copy.offsets.data(),
+  gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), copy.index_type, copy.offsets.data(),
                           static_cast<GLsizei>(copy.counts.size()));
   ++draw_calls_;
   triangles_drawn_ += copy.index_total / 3;

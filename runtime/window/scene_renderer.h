@@ -3,8 +3,10 @@
 // Camera, lit by a sun and by the sky and the ground's bounce, the far field fading into haze. Shadows
 // are meshes of their own (render::mesh_is_shadow) that darken what lies under them, drawn last. Each static
 // batch (StaticBatches) goes in one call; the other meshes of one kind go in one instanced call. Instances
-// and batches wholly out of the camera's view are left out. While the ad screen covers the game, a frame
-// that would draw the same picture as the one before puts a kept copy of it back instead (covered_scene.h).
+// and batches wholly out of the camera's view are left out. A batch reaches the GPU when it first comes
+// into view, or before that a few at a time in the frames after it is made, so that no one frame writes
+// and uploads a whole new field. While the ad screen covers the game, a frame that would draw the same
+// picture as the one before puts a kept copy of it back instead (covered_scene.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +68,8 @@ class SceneRenderer : public System {
   /// Instance buffers sent to the GL since the start: a kind whose instances are the same as last
   /// frame's keeps its buffer.
   long long instance_uploads() const { return uploads_; }
+  /// Static batches not yet on the GPU: made, but not yet in view nor reached by a frame's spare uploads.
+  int batches_waiting() const;
 
  private:
   struct Gl;

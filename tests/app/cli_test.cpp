@@ -52,9 +52,9 @@ TEST(CommandLine, HelpDescribesEveryFlag) {
   };
   const auto help = run_fieldhop({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* flag :
-       {"--headless", "--frames", "--data-dir", "--seed", "--assets", "--package-id", "--privacy-policy",
-        "--hide-fps", "--screenshot-at", "--tap", "--record", "--replay", "--hash-every", "prefs"})
+  for (const char* flag : {"--headless", "--frames", "--data-dir", "--seed", "--assets", "--package-id",
+                           "--privacy-policy", "--hide-fps", "--screenshot-at", "--tap", "--record",
+                           "--replay", "--hash-every", "--frame-times", "prefs"})
     EXPECT_TRUE(describes(help.out, flag)) << flag << " in:\n" << help.out;
 
   const auto prefs_help = run_fieldhop({"prefs", "--help"});
@@ -104,6 +104,14 @@ TEST(CommandLine, RefusesMistakesNamingTheProblem) {
       {{"--record", dir.arg("linked.fhr")}, {"--record", dir.arg("linked.fhr") + " is a symbolic link"}},
       {{"--record", dir.arg("dangling.fhr")}, {"--record", dir.arg("dangling.fhr") + " is a symbolic link"}},
       {{"--record", dir.arg("pipe.fhr")}, {"--record", dir.arg("pipe.fhr") + " is a FIFO"}},
+      // Frame times are written as a recording is: only ever as a regular file of their own.
+      {{"--frame-times", missing + "/times.txt"}, {"--frame-times", missing}},
+      {{"--frame-times", dir.arg()}, {"--frame-times", dir.arg()}},
+      {{"--frame-times", dir.arg("linked.fhr")},
+       {"--frame-times", dir.arg("linked.fhr") + " is a symbolic link"}},
+      {{"--frame-times", dir.arg("pipe.fhr")}, {"--frame-times", dir.arg("pipe.fhr") + " is a FIFO"}},
+      {{"--replay", "run.fhr", "--frame-times", "times.txt"}, {"--replay", "--frame-times"}},
+      {{"prefs", "--frame-times", "times.txt"}, {"--frame-times"}},
       // Values that would make a run wait forever or do nothing at all.
       {{"--ad-fill-rate", "nan"}, {"--ad-fill-rate", "nan"}},
       {{"--ad-show-failure-rate", "-nan"}, {"--ad-show-failure-rate"}},

@@ -173,6 +173,13 @@ const AssetCase kAssetCases[] = {
        replace_with_link(assets / "Levels" / "2.json", outside);
      },
      "Levels/2.json", "/: a link that leads outside the assets folder"},
+    {"FieldMissingForALevel",
+     [](const std::filesystem::path& assets) { std::filesystem::remove(assets / "Fields" / "Farm1.json"); },
+     "Levels/1.json", "/template/children/1/template: no asset file for the resource path 'Fields/Farm1'"},
+    {"FieldMissingForAnAdvance",
+     [](const std::filesystem::path& assets) { std::filesystem::remove(assets / "Fields" / "Farm2.json"); },
+     "Scenes/Game.json",
+     "/template/children/0/components/1/fields/farms/2: no asset file for the resource path 'Fields/Farm2'"},
     {"SoundThatIsAFifo",
      [](const std::filesystem::path& assets) { replace_with_fifo(assets / "Sounds" / "coin.wav"); },
      "Sounds/Coin.json", "/data/fields/file: the WAV file 'Sounds/coin.wav' is not a plain file"},

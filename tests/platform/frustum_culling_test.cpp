@@ -187,8 +187,8 @@ TEST(FrustumCulling, ABatchAcrossTheEdgeDrawsOnlyTheMembersInView) {
   EXPECT_NEAR(members[0].radius, 0.5f, 1e-4f);
   EXPECT_NEAR(members[3].centre.x, 5.0f, 1e-4f);
 
-  EXPECT_TRUE(frustum.sees(bounds_of(batch.vertices())));
-  EXPECT_FALSE(frustum.holds(bounds_of(batch.vertices())));
+  EXPECT_TRUE(frustum.sees(batch.bounds()));
+  EXPECT_FALSE(frustum.holds(batch.bounds()));
   const std::uint32_t span = batch.members()[0].count;
   std::vector<StaticBatch::Range> seen;
   seen_ranges(batch, members, frustum, seen);

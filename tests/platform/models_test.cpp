@@ -59,9 +59,10 @@ TEST(Models, ACombinedModelKeepsItsCornersColours) {
 
   const StaticBatch& batch = *world.service<StaticBatches>().batches().at(0);
   const render::IndexedMesh& mesh = render::mesh_indexed(render::mesh_kind("strawberry plant"));
-  ASSERT_EQ(batch.indices().size(), mesh.indices.size());
+  const StaticBatch::Geometry geometry = batch.geometry();
+  ASSERT_EQ(geometry.indices.size(), mesh.indices.size());
   for (std::size_t k = 0; k < mesh.indices.size(); ++k)
-    ASSERT_EQ(batch.vertices()[batch.indices()[k]].colour, mesh.vertices[mesh.indices[k]].colour)
+    ASSERT_EQ(geometry.vertices[geometry.indices[k]].colour, mesh.vertices[mesh.indices[k]].colour)
         << "corner " << k;
 }
 

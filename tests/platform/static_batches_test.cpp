@@ -102,8 +102,11 @@ TEST(StaticBatches, CombinesByMaterialIntoWorldSpace) {
     EXPECT_EQ(batch.root(), &root);
     const render::IndexedMesh& mesh = render::mesh_indexed(render::mesh_kind(batch.mesh()));
     ASSERT_EQ(batch.members().size(), expected[b].members.size());
-    EXPECT_EQ(batch.vertices().size(), mesh.vertices.size() * expected[b].members.size());
-    EXPECT_EQ(batch.indices().size(), mesh.indices.size() * expected[b].members.size());
+    const StaticBatch::Geometry geometry = batch.geometry();
+    EXPECT_EQ(geometry.vertices.size(), mesh.vertices.size() * expected[b].members.size());
+    EXPECT_EQ(geometry.indices.size(), mesh.indices.size() * expected[b].members.size());
+    EXPECT_EQ(batch.vertex_count(), geometry.vertices.size());
+    EXPECT_EQ(batch.index_count(), geometry.indices.size());
     EXPECT_EQ(batch.drawn_count(), static_cast<int>(expected[b].members.size()));
     for (std::size_t m = 0; m < batch.members().size(); ++m) {
       const StaticBatch::Member& member = batch.members()[m];
@@ -116,7 +119,7 @@ TEST(StaticBatches, CombinesByMaterialIntoWorldSpace) {
       const glm::mat3 normals =
           glm::transpose(glm::inverse(glm::mat3(renderer.transform().local_to_world())));
       for (std::uint32_t k = 0; k < member.count; ++k) {
-        const MeshVertex& got = batch.vertices()[batch.indices()[member.first + k]];
+        const MeshVertex& got = geometry.vertices[geometry.indices[member.first + k]];
         const MeshVertex& local = mesh.vertices[mesh.indices[k]];
         const Vec3 at = renderer.transform().transform_point(local.position);
         ASSERT_NEAR(glm::distance(got.position, at), 0.0f, 1e-5f) << "corner " << k << " of member " << m;
@@ -124,7 +127,7 @@ TEST(StaticBatches, CombinesByMaterialIntoWorldSpace) {
       }
     }
     EXPECT_EQ(batch.ranges(),
-              (std::vector<StaticBatch::Range>{{0, static_cast<std::uint32_t>(batch.indices().size())}}))
+              (std::vector<StaticBatch::Range>{{0, static_cast<std::uint32_t>(geometry.indices.size())}}))
         << "all members drawn: one span";
   }
   EXPECT_EQ(instanced(world), 0u) << "batched renderers are not drawn again as instances";
@@ -249,7 +252,7 @@ TEST(StaticBatches, AMovedRendererLeavesItsBatchAndLaterRenderersAreInstanced) {
     MeshRenderer& still = add_mesh(world, &field.transform(), "Still", "cylinder", kRed, {3, 0.5f, 1});
     world.service<StaticBatches>().combine(field, {&plant.object(), &still.object()});
     const StaticBatch& batch = *world.service<StaticBatches>().batches()[0];
-    const std::vector<MeshVertex> combined = batch.vertices();
+    const std::vector<MeshVertex> combined = batch.geometry().vertices;
     ASSERT_EQ(instanced(world), 0u);
 
     if (move.by_parent)
@@ -260,9 +263,10 @@ TEST(StaticBatches, AMovedRendererLeavesItsBatchAndLaterRenderersAreInstanced) {
     EXPECT_EQ(still.batched(), !move.by_parent) << "a sibling that stays put stays in the batch";
     EXPECT_EQ(instanced(world), move.by_parent ? 2u : 1u);
     EXPECT_EQ(batch.drawn_count(), move.by_parent ? 0 : 1);
-    ASSERT_EQ(batch.vertices().size(), combined.size());
+    const std::vector<MeshVertex> after = batch.geometry().vertices;
+    ASSERT_EQ(after.size(), combined.size());
     for (std::size_t i = 0; i < combined.size(); ++i)
-      ASSERT_EQ(batch.vertices()[i].position, combined[i].position) << "corner " << i;
+      ASSERT_EQ(after[i].position, combined[i].position) << "corner " << i;
 
     plant.set_enabled(false);
     plant.set_enabled(true);

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/render.h"
 #include "platform/scene.h"
 
 namespace fh {
@@ -63,6 +66,84 @@ TEST(HeadlessRun, StopFlagEndsACountedRunEarlyAndStillLeavesProperly) {
 
   EXPECT_EQ(recorder.events, frames_then_leave(3));
   EXPECT_EQ(world.clock().frame_count(), 3u);
+}
+
+// Combines the plants below it on its first frame, as a field does for drawing.
+class Batching : public Behaviour {
+ protected:
+  void on_first_frame() override {
+    std::vector<Object*> plants;
+    for (Transform* child : transform().children()) plants.push_back(&child->object());
+    world().service<StaticBatches>().combine(object(), plants, 4.0f);
+  }
+};
+
+// Nothing is drawn headless, so nothing is built for drawing: no batch, and every plant left as it is.
+// A world stepped by a test itself still batches, for the tests of batching.
+TEST(HeadlessRun, CombinesNoBatchesWhereNothingIsDrawn) {
+  struct Case {
+    const char* name;
+    std::function<void(World&)> run;
+    bool batched;
+  };
+  const std::atomic<bool> stop{false};
+  const std::vector<Case> cases = {
+      {"counted run", [&](World& w) { run_headless(w, HeadlessRun{3}, stop); }, false},
+      {"replay's run",
+       [&](World& w) {
+         int left = 3;
+         run_headless(
+             w,
+             [&]() -> std::optional<double> { return left-- > 0 ? std::optional(1.0 / 60) : std::nullopt; },
+             stop);
+       },
+       false},
+      {"stepped by a test",
+       [](World& w) {
+         for (int i = 0; i < 3; ++i) w.step(1.0 / 60);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    Object& field = world.create("Field");
+    std::vector<MeshRenderer*> plants;
+    for (int i = 0; i < 20; ++i) {
+      Object& plant = world.create("Plant", &field.transform());
+      plant.transform().set_local_position({static_cast<float>(i), 0.0f, 0.0f});
+      plant.set_static(true);
+      plants.push_back(&plant.add<MeshRenderer>());
+      plants.back()->mesh = "strawberry plant";
+    }
+    field.add<Batching>();
+    c.run(world);
+    EXPECT_EQ(world.service<StaticBatches>().batches().empty(), !c.batched);
+    for (const MeshRenderer* plant : plants) EXPECT_EQ(plant->batched(), c.batched);
+  }
+}
+
+// Both kinds of run tell their frame hook once after each frame's step, with that step's time.
+TEST(HeadlessRun, TellsTheFrameHookOnceAfterEveryFrame) {
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "paced" : "counted");
+    World world;
+    auto& recorder = world.create("x").add<Recorder>();
+    std::atomic<bool> stop{false};
+    recorder.stop = &stop;
+    recorder.stop_on_frame = 5;
+    std::vector<std::size_t> stepped_when_told;
+    HeadlessRun run;
+    if (!paced) run.frames = 5;
+    run.on_frame = [&](double seconds) {
+      EXPECT_GE(seconds, 0.0);
+      stepped_when_told.push_back(recorder.deltas.size());
+    };
+
+    run_headless(world, run, stop);
+
+    EXPECT_EQ(stepped_when_told, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+  }
 }
 
 struct PacedCase {

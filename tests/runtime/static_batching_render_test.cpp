@@ -88,12 +88,13 @@ int moved_since_combined(World& world) {
   int moved = 0;
   for (const auto& batch : world.service<StaticBatches>().batches()) {
     const render::IndexedMesh& mesh = render::mesh_indexed(render::mesh_kind(batch->mesh()));
+    const StaticBatch::Geometry geometry = batch->geometry();
     for (const StaticBatch::Member& member : batch->members()) {
       if (!member.drawn || !member.renderer) continue;
       for (std::uint32_t k = 0; k < 3; ++k) {
         const Vec3 now =
             member.renderer->transform().transform_point(mesh.vertices[mesh.indices[k]].position);
-        const Vec3 then = batch->vertices()[batch->indices()[member.first + k]].position;
+        const Vec3 then = geometry.vertices[geometry.indices[member.first + k]].position;
         if (glm::distance(now, then) > 1e-4f) {
           ++moved;
           break;
@@ -189,7 +190,8 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
   if (!out) GTEST_SKIP() << "runs under Xvfb only, from StaticBatchingRender.UnderXvfb";
   const std::filesystem::path dir(out);
   const std::filesystem::path unbatched = dir / "assets-unbatched";
-  ASSERT_EQ(copy_without_batching(FIELDHOP_ASSETS_DIR, unbatched), 6) << "three levels and three fields";
+  ASSERT_EQ(copy_without_batching(FIELDHOP_ASSETS_DIR, unbatched), 3)
+      << "three fields, which the levels name";
   test::GlWindow window("Fieldhop batching", kWidth, kHeight);
 
   struct Moment {
@@ -214,8 +216,9 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
     save(dir / (m.name + "-unbatched.png"), plain.rgb);
     ASSERT_EQ(plain.frames, batched.frames);
 
-    // The two really differ in how they draw: a batch per crop, the soil, the grass and the hedges.
-    EXPECT_EQ(batched.batches, 7);
+    // The two really differ in how they draw: a batch per crop, the soil, the grass and the hedges, in
+    // each square of the ground.
+    EXPECT_GT(batched.batches, 7);
     EXPECT_EQ(batched.field, m.field);
     EXPECT_GT(batched.batched, 100);
     EXPECT_GE(batched.plants_cut, m.min_cut);
@@ -233,8 +236,75 @@ TEST(StaticBatchingInXvfb, BatchedAndUnbatchedFieldsLookTheSame) {
   }
 }
 
+// A new field far wider than the view, combined by squares of the ground: the first frame uploads and
+// draws the squares in view and leaves the others waiting, which the next frames upload a few at a time,
+// so no one frame writes the whole field; the first frame's picture is already the whole one. A batch
+// larger than a frame's share goes too, in a frame of its own.
+TEST(StaticBatchUploadsInXvfb, WhatComesIntoViewAtOnceAndTheRestOverTheNextFrames) {
+  if (!std::getenv("FIELDHOP_UPLOADS_DIR"))
+    GTEST_SKIP() << "runs under Xvfb only, from StaticBatchUploads.UnderXvfb";
+  test::GlWindow window("Fieldhop batch uploads", kWidth, kHeight);
+  World world;
+  Object& eye = world.create("Camera");
+  eye.transform().set_position({0.0f, 4.0f, 0.0f});
+  eye.add<Camera>();
+  Object& field = world.create("Field");
+  Object& behind = world.create("Behind");
+  behind.transform().set_position({0.0f, 0.0f, -100.0f});
+  std::vector<Object*> plants, more;
+  for (int x = -200; x < 200; ++x) {
+    for (int z = 20; z < 30; ++z) {
+      for (Object* root : {&field, &behind}) {
+        Object& plant = world.create("Plant", &root->transform());
+        // Behind, packed tight, so that its one batch lies wholly out of view.
+        const float spread = root == &field ? 1.0f : 0.05f;
+        plant.transform().set_local_position(spread *
+                                             Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)));
+        plant.set_static(true);
+        plant.add<MeshRenderer>().mesh = "strawberry plant";
+        (root == &field ? plants : more).push_back(&plant);
+      }
+    }
+  }
+  StaticBatches& batching = world.service<StaticBatches>();
+  ASSERT_EQ(batching.combine(field, plants, 4.0f), 4000);
+  ASSERT_EQ(batching.batches().size(), 100u * 3u) << "a hundred squares across, three deep";
+  // And behind the eye a field as one batch, more than any frame's share of uploads.
+  ASSERT_EQ(batching.combine(behind, more), 4000);
+  const int batches = static_cast<int>(batching.batches().size());
+
+  SceneRenderer renderer(world);
+  renderer.set_viewport(kWidth, kHeight);
+  world.step(kCountedFrameSeconds);
+  const std::vector<std::uint8_t> first = read_back_buffer(kWidth, kHeight);
+  EXPECT_GT(renderer.draw_calls(), 0);
+  EXPECT_LT(renderer.draw_calls(), 20) << "only the squares in view are drawn";
+  EXPECT_GT(renderer.batches_culled(), batches - 20) << "the rest are left out whole";
+  int waiting = renderer.batches_waiting();
+  EXPECT_GT(waiting, batches / 2) << "most of the field waits for later frames";
+
+  int frames = 1;
+  while (renderer.batches_waiting() > 0 && frames < 120) {
+    world.step(kCountedFrameSeconds);
+    ++frames;
+    EXPECT_LT(renderer.batches_waiting(), waiting) << "every frame uploads some, frame " << frames;
+    EXPECT_GT(waiting - renderer.batches_waiting(), 0);
+    waiting = renderer.batches_waiting();
+  }
+  EXPECT_EQ(renderer.batches_waiting(), 0);
+  EXPECT_GT(frames, 2) << "spread over frames";
+  EXPECT_LT(frames, 60) << "well within the deck's ride";
+  const Difference d = compare(first, read_back_buffer(kWidth, kHeight));
+  EXPECT_EQ(d.pixels, 0) << "the first frame drew every square in view";
+  EXPECT_EQ(d.worst, 0);
+}
+
 TEST(StaticBatchingRender, UnderXvfb) {
   test::expect_passes_under_xvfb("StaticBatchingInXvfb.*", "FIELDHOP_BATCHING_DIR", "fieldhop-batching-");
+}
+
+TEST(StaticBatchUploads, UnderXvfb) {
+  test::expect_passes_under_xvfb("StaticBatchUploadsInXvfb.*", "FIELDHOP_UPLOADS_DIR", "fieldhop-uploads-");
 }
 
 }  // namespace

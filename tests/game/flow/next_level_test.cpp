@@ -73,6 +73,30 @@ TEST(NextLevel, TheFirstAdvanceStartsLevelTwoOnTheNextField) {
   EXPECT_EQ(LevelManager::Instance()->collectionCount, 0.0f);
 }
 
+TEST(NextLevel, TheNextFieldIsBuiltWhileTheLevelIsPlayedSoTheAdvanceOnlyPutsItInPlace) {
+  auto world = completed_first_level();
+  test::step_frames(*world, static_cast<int>(World::kBuildAheadAfter));
+  Level& level = *LevelManager::Instance()->currentLevel;
+  EXPECT_EQ(world->find("Plot 0 Carrot"), nullptr) << "field 1, built ahead, is not in the scene";
+  const std::size_t objects = world->object_count();
+  LevelManager::Instance()->NextLevel();
+  ASSERT_TRUE(level.newFarmField);
+  EXPECT_EQ(world->object_count(), objects) << "the advance made no object: the field was there already";
+  EXPECT_NE(world->find("Plot 0 Carrot"), nullptr) << "now it is";
+}
+
+TEST(NextLevel, TheParsedFieldTheDeckHasLeftIsLetGoASecondAfterTheRide) {
+  auto world = completed_first_level();
+  Resources& resources = world->resources();
+  ASSERT_TRUE(resources.holds("Fields/Farm0"));
+  LevelManager::Instance()->NextLevel();
+  test::step_frames(*world, 190);
+  EXPECT_TRUE(resources.holds("Fields/Farm0")) << "not in the frame that removes its copy";
+  test::step_frames(*world, 61);
+  EXPECT_FALSE(resources.holds("Fields/Farm0"));
+  EXPECT_TRUE(resources.holds("Fields/Farm1")) << "the field in play is kept";
+}
+
 TEST(NextLevel, TheShopZonesStayShutWhileTheDeckRidesAndTheUpgradeZoneGuidesOnLevelTwo) {
   auto world = completed_first_level();
   const DECK& deck = *LevelManager::Instance()->currentLevel->DECK->get<DECK>();

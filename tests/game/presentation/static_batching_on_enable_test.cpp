@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/flow/game_manager.h"
@@ -27,6 +30,29 @@ std::map<const Object*, bool> combined(World& world) {
     for (const StaticBatch::Member& member : batch->members())
       if (member.renderer) out[&member.renderer->object()] = member.drawn;
   return out;
+}
+
+// The materials (mesh and colour) of the batches.
+std::size_t materials(World& world) {
+  std::set<std::tuple<std::string, float, float, float, float>> out;
+  for (const auto& batch : world.service<StaticBatches>().batches()) {
+    const Colour c = batch->colour();
+    out.insert({batch->mesh(), c.r, c.g, c.b, c.a});
+  }
+  return out.size();
+}
+
+// Whether every member of each batch stood in one square of the ground, `cell` units a side.
+bool one_cell_each(World& world, float cell) {
+  for (const auto& batch : world.service<StaticBatches>().batches()) {
+    const auto square = [&](std::size_t m) {
+      const glm::vec4 at = batch->member_model(m)[3];
+      return std::pair(std::floor(at.x / cell), std::floor(at.z / cell));
+    };
+    for (std::size_t m = 1; m < batch->members().size(); ++m)
+      if (square(m) != square(0)) return false;
+  }
+  return true;
 }
 
 // Whether the batch's drawn spans cover this member's triangles, read off ranges() itself.
@@ -150,15 +176,19 @@ TEST(StaticBatchingOnEnable, TheShippedFieldIsBatchedByCropAndNothingThatMovesIs
   EXPECT_FALSE(level.water->object().get<MeshRenderer>()->batched());
   EXPECT_FALSE(HarvesterManager::Instance()->Meshes[0]->batched());
 
-  // One batch per crop, one for the four plots' soil, one for the grass, one for the 85 pieces of hedge
-  // along the field's three open sides.
+  // One material per crop, one for the four plots' soil, one for the grass, one for the 85 pieces of
+  // hedge along the field's three open sides; a batch per material and 4-unit square of the ground, so
+  // the camera's view leaves most of them out.
   std::map<std::string, std::size_t> by_tag;
   for (const auto& batch : world->service<StaticBatches>().batches())
     by_tag[batch->members()[0].renderer->object().tag()] += batch->members().size();
   EXPECT_EQ(by_tag,
             (std::map<std::string, std::size_t>{
                 {"Untagged", 5 + 85}, {"strawberry", 49}, {"carrot", 49}, {"corn", 49}, {"pumpkin", 49}}));
-  EXPECT_EQ(world->service<StaticBatches>().batches().size(), 7u);
+  EXPECT_EQ(materials(*world), 7u);
+  EXPECT_TRUE(one_cell_each(*world, 4.0f));
+  EXPECT_GE(world->service<StaticBatches>().batches().size(), 4u * 9u)
+      << "each 14-unit plot in 9 squares or more";
 }
 
 TEST(StaticBatchingOnEnable, CutPlantsAreNoLongerDrawnAndTheNextFieldBringsItsOwnBatches) {
@@ -187,12 +217,12 @@ TEST(StaticBatchingOnEnable, CutPlantsAreNoLongerDrawnAndTheNextFieldBringsItsOw
   const Object* new_field = LevelManager::Instance()->currentLevel->farmField.get();
   ASSERT_TRUE(new_field);
   const auto& batches = world->service<StaticBatches>().batches();
-  ASSERT_EQ(batches.size(), 7u);
+  ASSERT_EQ(materials(*world), 7u);
   for (const auto& batch : batches) {
     EXPECT_EQ(batch->root(), new_field);
     EXPECT_EQ(batch->drawn_count(), static_cast<int>(batch->members().size()));
     // Combined where the new field stands, 100 along x from the first (which lies within x -22..22).
-    for (const MeshVertex& v : batch->vertices()) ASSERT_GT(v.position.x, 70.0f);
+    for (const MeshVertex& v : batch->geometry().vertices) ASSERT_GT(v.position.x, 70.0f);
   }
 }
 
