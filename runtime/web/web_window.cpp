@@ -321,6 +321,7 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   });
   state->renderer.emplace(world);
   state->ui.emplace(world, state->window, state->context);
+  state->ui->set_scene(&*state->renderer);
   state->input.emplace(world);
   resume_sound_at_first_gesture();
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibility_changed);

@@ -10,12 +10,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/meshes.h"
 #include "platform/transform.h"
 #include "platform/world.h"
+#include "runtime/window/covered_scene.h"
 #include "runtime/window/gl.h"
 #include "runtime/window/scene_shaders.h"
 
@@ -253,7 +255,8 @@ struct SceneRenderer::Gl {
   }
 };
 
-SceneRenderer::SceneRenderer(World& world) : world_(world), gl_(std::make_unique<Gl>()) {
+SceneRenderer::SceneRenderer(World& world)
+    : world_(world), gl_(std::make_unique<Gl>()), covered_(std::make_unique<CoveredScene>()) {
   gl_->program = link(shaders::kSceneVertex, shaders::kSceneFragment);
   gl_->view_projection = glGetUniformLocation(gl_->program, "view_projection");
   gl_->eye = glGetUniformLocation(gl_->program, "eye");
@@ -332,6 +335,8 @@ void SceneRenderer::render() {
   triangles_drawn_ = 0;
   instances_culled_ = 0;
   batches_culled_ = 0;
+  picture_kept_ = false;
+  put_back_owed_ = false;
   if (!drawing_) return;
   render::DrawList& list = gl_->list;
   render::gather(world_, list, gl_->unknown_meshes);
@@ -365,6 +370,15 @@ void SceneRenderer::render() {
   for (const auto& kind : list.instances) instances_drawn_ += static_cast<int>(kind.size());
   instances_culled_ = render::cull(list, frustum);
   send_instances();
+  const bool covered = world_.service<Ads>().showing().has_value();
+  if (!covered) covered_->drop();
+  if (covered &&
+      covered_->kept(view_projection, list.camera->transform().position(), list, x_, y_, width_, height_)) {
+    picture_kept_ = true;
+    put_back_owed_ = put_back_on_demand_;
+    if (!put_back_owed_) covered_->put_back();
+    return;
+  }
 
   glEnable(GL_DEPTH_TEST);
   // Planes are seen from both sides and scaled meshes may be mirrored: no culling. The world is
@@ -399,6 +413,12 @@ void SceneRenderer::render() {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+  if (covered) covered_->keep();
+}
+
+void SceneRenderer::put_back_kept() {
+  if (put_back_owed_) covered_->put_back();
+  put_back_owed_ = false;
 }
 
 int SceneRenderer::batches_waiting() const {

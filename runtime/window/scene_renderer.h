@@ -5,7 +5,8 @@
 // batch (StaticBatches) goes in one call; the other meshes of one kind go in one instanced call. Instances
 // and batches wholly out of the camera's view are left out. A batch reaches the GPU when it first comes
 // into view, or before that a few at a time in the frames after it is made, so that no one frame writes
-// and uploads a whole new field.
+// and uploads a whole new field. While the ad screen covers the game, a frame that would draw the same
+// picture as the one before puts a kept copy of it back instead (covered_scene.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 namespace fh {
 
+class CoveredScene;
 class StaticBatch;
 class World;
 namespace render {
@@ -55,6 +57,14 @@ class SceneRenderer : public System {
   /// Instances and static batches left out of the last frame as wholly out of view.
   int instances_culled() const { return instances_culled_; }
   int batches_culled() const { return batches_culled_; }
+  /// Whether the last frame put the kept copy of the picture before it back instead of drawing (the
+  /// ad screen covers the game and nothing under it changed).
+  bool picture_kept() const { return picture_kept_; }
+  /// With this on, a kept picture is put back only when put_back_kept() asks, before anything is drawn
+  /// over it: for a caller that may cover the whole window with a kept picture of its own instead (the UI
+  /// renderer, under the ad), and so spare the copy.
+  void set_put_back_on_demand(bool on) { put_back_on_demand_ = on; }
+  void put_back_kept();
   /// Instance buffers sent to the GL since the start: a kind whose instances are the same as last
   /// frame's keeps its buffer.
   long long instance_uploads() const { return uploads_; }
@@ -69,6 +79,7 @@ class SceneRenderer : public System {
 
   World& world_;
   std::unique_ptr<Gl> gl_;
+  std::unique_ptr<CoveredScene> covered_;
   bool drawing_ = true;
   int width_ = 1;
   int height_ = 1;
@@ -81,6 +92,9 @@ class SceneRenderer : public System {
   int instances_culled_ = 0;
   int batches_culled_ = 0;
   long long uploads_ = 0;
+  bool picture_kept_ = false;
+  bool put_back_on_demand_ = false;
+  bool put_back_owed_ = false;  // this frame's kept picture is not in the back buffer yet
 };
 
 /// The current back buffer as RGB bytes, top row first (OpenGL reads bottom row first).

@@ -21,6 +21,7 @@
 #include "runtime/input_tap.h"
 #include "runtime/ui_layout.h"
 #include "runtime/window/gl.h"
+#include "runtime/window/scene_renderer.h"
 #include "runtime/window/ui_shapes.h"
 
 namespace fh {
@@ -118,10 +119,17 @@ UiRenderer::UiRenderer(World& world, SDL_Window* window, SDL_GLContext context) 
 }
 
 UiRenderer::~UiRenderer() {
+  set_scene(nullptr);
   world_.remove_system(*this);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+}
+
+void UiRenderer::set_scene(SceneRenderer* scene) {
+  if (scene_) scene_->set_put_back_on_demand(false);
+  scene_ = scene;
+  if (scene_) scene_->set_put_back_on_demand(true);
 }
 
 void UiRenderer::handle(const SDL_Event& event) {
@@ -129,7 +137,11 @@ void UiRenderer::handle(const SDL_Event& event) {
 }
 
 void UiRenderer::after_gui() {
-  if (!drawing_) return;
+  // Whatever this pass leaves undrawn, the scene's picture is there under it.
+  const auto scene_back = [this] {
+    if (scene_) scene_->put_back_kept();
+  };
+  if (!drawing_) return scene_back();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // Laid out in the game's part of the window alone, and drawn there (DisplayPos below).
@@ -140,7 +152,7 @@ void UiRenderer::after_gui() {
   // ImGui gives a minimised window no size; nothing can be laid out in it.
   if (!(ImGui::GetIO().DisplaySize.x > 0.0f && ImGui::GetIO().DisplaySize.y > 0.0f)) {
     ImGui::EndFrame();
-    return;
+    return scene_back();
   }
   draw_canvases();
   // The immediate-mode labels of this frame's GUI pass, in screen pixels from the top left: deepest first,
@@ -157,13 +169,73 @@ void UiRenderer::after_gui() {
     draw_text(*ImGui::GetBackgroundDrawList(), font_, line->font_size * phone, box, Label::Align::Left,
               line->colour, line->text);
   }
-  if (world_.service<Ads>().showing()) draw_ad();
+  const bool ad = world_.service<Ads>().showing().has_value();
+  if (ad) {
+    draw_ad_backdrop();
+    draw_ad();
+  }
   if (world_.service<InputTap>().paused()) draw_paused();
   ImGui::Render();
   ImDrawData* data = ImGui::GetDrawData();
   data->DisplayPos = ImVec2(-area_offset_.x, -area_offset_.y);
   data->DisplaySize = whole;
+  if (ad && scene_ && KeptPicture::possible()) {
+    render_under_ad(*data);
+    return;
+  }
+  under_ad_.drop();
+  scene_back();
   ImGui_ImplOpenGL3_RenderDrawData(data);
+}
+
+void UiRenderer::render_under_ad(ImDrawData& data) {
+  ImDrawList* const* begin = data.CmdLists;
+  ImDrawList* const* end = data.CmdLists + data.CmdListsCount;
+  ImDrawList* const* over = std::find(begin, end, ImGui::GetBackgroundDrawList());
+  over = over == end ? begin : over + 1;
+  UnderAd& next = next_under_ad_;
+  next.width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
+  next.height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+  next.offset = Vec2(data.DisplayPos.x, data.DisplayPos.y);
+  next.vertices.clear();
+  next.indices.clear();
+  next.commands.clear();
+  const auto append = [](std::vector<char>& to, const void* from, std::size_t bytes) {
+    to.insert(to.end(), static_cast<const char*>(from), static_cast<const char*>(from) + bytes);
+  };
+  for (ImDrawList* const* list = begin; list != over; ++list) {
+    append(next.vertices, (*list)->VtxBuffer.Data, (*list)->VtxBuffer.size_in_bytes());
+    append(next.indices, (*list)->IdxBuffer.Data, (*list)->IdxBuffer.size_in_bytes());
+    for (const ImDrawCmd& command : (*list)->CmdBuffer) {
+      append(next.commands, &command.ClipRect, sizeof command.ClipRect);
+      append(next.commands, &command.TextureId, sizeof command.TextureId);
+      append(next.commands, &command.VtxOffset, sizeof command.VtxOffset);
+      append(next.commands, &command.IdxOffset, sizeof command.IdxOffset);
+      append(next.commands, &command.ElemCount, sizeof command.ElemCount);
+    }
+  }
+  const auto same = [](const UnderAd& a, const UnderAd& b) {
+    return a.width == b.width && a.height == b.height && a.offset == b.offset && a.vertices == b.vertices &&
+           a.indices == b.indices && a.commands == b.commands;
+  };
+  const auto render = [&data](ImDrawList* const* from, ImDrawList* const* to) {
+    ImDrawData part = data;
+    part.CmdLists = const_cast<ImDrawList**>(from);
+    part.CmdListsCount = static_cast<int>(to - from);
+    ImGui_ImplOpenGL3_RenderDrawData(&part);
+  };
+  if (!(scene_->picture_kept() && same(next, kept_under_ad_) &&
+        under_ad_.put_back(0, 0, next.width, next.height))) {
+    scene_->put_back_kept();
+    render(begin, over);
+    // Kept once it stands still: over a kept scene, the same as the frame before.
+    if (scene_->picture_kept() && same(next, last_under_ad_)) {
+      under_ad_.keep(0, 0, next.width, next.height);
+      kept_under_ad_ = next;
+    }
+  }
+  std::swap(last_under_ad_, next);
+  render(over, end);
 }
 
 void UiRenderer::draw_canvases() {
@@ -211,13 +283,19 @@ float UiRenderer::bounce(const Image& image, double now) {
   return static_cast<float>(0.3 * decay * decay * std::sin(age / kWobbleSeconds * 3.0 * kPi));
 }
 
+// The ad's backdrop goes last under it, with the canvases and labels: what the ad covers is one picture.
+void UiRenderer::draw_ad_backdrop() {
+  const Vec2 window(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0.0f, 0.0f), im(window),
+                                                ui::colour_of(Colour(0.05f, 0.05f, 0.08f, 0.94f)));
+}
+
 void UiRenderer::draw_ad() {
   const ShownAd ad = *world_.service<Ads>().showing();
   ImDrawList& list = *ImGui::GetForegroundDrawList();
   const Vec2 window(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
   const float scale = ui_scale(window, kReferenceSize);
   const Box screen = canvas_box(window, kReferenceSize);
-  list.AddRectFilled(ImVec2(0.0f, 0.0f), im(window), ui::colour_of(Colour(0.05f, 0.05f, 0.08f, 0.94f)));
 
   const Colour white(1.0f);
   const auto band = [&](float from, float to) {

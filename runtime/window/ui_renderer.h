@@ -10,11 +10,14 @@
 
 #include "platform/system.h"
 #include "runtime/ui_layout.h"
+#include "runtime/window/kept_picture.h"
 
+struct ImDrawData;
 struct ImFont;
 
 namespace fh {
 
+class SceneRenderer;
 class World;
 
 /// Owns the ImGui context for one window and draws in the world's after-GUI pass, over what the scene
@@ -37,6 +40,11 @@ class UiRenderer : public System {
     area_offset_ = offset;
     area_size_ = size;
   }
+  /// The scene drawn under the UI, which must outlive it. Given it, while the ad screen covers the game,
+  /// the picture under the ad (the scene, the canvases, the labels and the ad's backdrop) is kept and put
+  /// back for as long as neither the scene nor anything drawn over it changes; the scene's own kept
+  /// picture is then put back only when this one cannot be.
+  void set_scene(SceneRenderer* scene);
   void after_gui() override;
 
  private:
@@ -47,8 +55,18 @@ class UiRenderer : public System {
     bool seen = false;  // drawn this frame; the others are forgotten at its end
   };
 
+  /// What one frame drew under the ad, as bytes: the same bytes over the same scene draw the same picture.
+  struct UnderAd {
+    int width = 0, height = 0;  // of the whole drawable, in pixels
+    Vec2 offset{0.0f};          // where the game's part lies in it
+    std::vector<char> vertices, indices, commands;
+  };
+
   void draw_canvases();
+  void draw_ad_backdrop();
   void draw_ad();
+  /// Renders `data`, whose first lists up to and including the background list lie under the ad.
+  void render_under_ad(ImDrawData& data);
   void draw_paused();
   /// The share by which a filled image is drawn taller now, after its fill last changed.
   float bounce(const Image& image, double now);
@@ -60,6 +78,11 @@ class UiRenderer : public System {
   ImFont* font_ = nullptr;
   std::vector<UiElement> layout_;  // this frame's layout, its storage kept from frame to frame
   std::unordered_map<const Image*, Fill> fills_;
+  SceneRenderer* scene_ = nullptr;
+  KeptPicture under_ad_;
+  UnderAd kept_under_ad_;
+  UnderAd last_under_ad_;
+  UnderAd next_under_ad_;
 };
 
 }  // namespace fh

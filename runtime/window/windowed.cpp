@@ -407,6 +407,7 @@ void run_windowed(World& world, const WindowedRun& run, const std::atomic<bool>&
   SceneRenderer renderer(world);
   PassStamp after_scene(world, Slot::Scene);
   UiRenderer ui(world, window.window, window.context);
+  ui.set_scene(&renderer);
   PassStamp after_ui(world, Slot::Ui);
   GamePads pads;
   Input input(world);
