@@ -93,8 +93,23 @@ function startGame() {
   document.body.appendChild(script);
 }
 
-// How long a start waits for a new version to take over before it plays the one it has.
+// How long a start waits for a service worker's answer before it plays the version it has; and the
+// note a start leaves when it starts again for a newer version, so that it does so once.
 const HAND_OVER_WAIT_MS = 3000;
+const HAND_OVER_KEY = "fieldhop-hand-over";
+
+// The version of the site this page belongs to (tools/web writes it).
+const VERSION = "@VERSION@";
+
+// A service worker's answer to a question, or "no answer" when it keeps silent.
+function ask(worker, question) {
+  const channel = new MessageChannel();
+  return new Promise((resolve) => {
+    channel.port1.onmessage = (event) => resolve(event.data);
+    setTimeout(() => resolve("no answer"), HAND_OVER_WAIT_MS);
+    worker.postMessage(question, [channel.port2]);
+  });
+}
 
 // A new version found while playing waits; the next start hands over to it before the game loads,
 // so a game never runs on a mix of two versions.
@@ -103,28 +118,45 @@ async function start() {
   try {
     const registration = await navigator.serviceWorker.register("sw.js");
     const waiting = registration.waiting;
-    if (waiting && navigator.serviceWorker.controller) {
-      // Once it is in charge (as this page's controller, or as soon as it is active, whichever is
-      // seen first), the page starts again under it. A browser may put the hand-over off (the old
-      // version still busy); then this start plays the version it has, and the new one takes over at
-      // a later start, never reloading a game already under way.
+    const controller = navigator.serviceWorker.controller;
+    // The browser may put a new version in charge while the old one serves this page: then the page
+    // starts again, all of it from the new version.
+    const inCharge = controller && !waiting && registration.active ? await ask(registration.active, "version") : VERSION;
+    if (inCharge !== VERSION && inCharge !== "no answer") {
+      if (sessionStorage.getItem(HAND_OVER_KEY) === null) {
+        sessionStorage.setItem(HAND_OVER_KEY, "asked");
+        location.reload();
+        return;
+      }
+    } else if (waiting && controller) {
+      // It takes over only where no other window plays; once it is in charge (as this page's
+      // controller, or as soon as it is active, whichever is seen first), the page starts again under
+      // it. A browser may put the hand-over off (the old version still busy); then this start plays
+      // the version it has, and the new one takes over at a later start.
       let settled = false;
-      const restart = () => {
-        if (!settled) location.reload();
-        settled = true;
-      };
-      setTimeout(() => {
+      const later = () => {
         if (settled) return;
         settled = true;
         console.log("fieldhop: the new version takes over at a later start");
+        // Should the new version come into charge all the same before the game has all its files
+        // (its first frame), the start begins again under it rather than finish on a mix.
+        navigator.serviceWorker.addEventListener("controllerchange", () => {
+          if (frames.first === null) location.reload();
+        }, { once: true });
         startGame();
-      }, HAND_OVER_WAIT_MS);
+      };
+      const restart = () => {
+        if (settled) return;
+        settled = true;
+        location.reload();
+      };
       navigator.serviceWorker.addEventListener("controllerchange", restart, { once: true });
       waiting.addEventListener("statechange", () => { if (waiting.state === "activated") restart(); });
-      if (waiting.state === "activated") return restart();
-      waiting.postMessage("take-over");
+      if ((await ask(waiting, "take-over")) !== "taking-over") return later();
+      setTimeout(later, HAND_OVER_WAIT_MS);
       return;
     }
+    sessionStorage.removeItem(HAND_OVER_KEY);
   } catch (error) {
     console.error("fieldhop: no offline copy: " + error);
   }

@@ -21,8 +21,20 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
+// A start asks the version in charge which it is, and a waiting version to take over, which it does
+// only when no other window of the site is open: one may be playing, and its game keeps the version it
+// started on. The answer says which it is.
 self.addEventListener("message", (event) => {
-  if (event.data === "take-over") self.skipWaiting();
+  if (!event.ports[0]) return;
+  if (event.data === "version") event.ports[0].postMessage(VERSION);
+  if (event.data !== "take-over") return;
+  event.waitUntil((async () => {
+    const windows = await self.clients.matchAll({ type: "window", includeUncontrolled: true });
+    const alone = windows.every((client) => client.id === event.source.id);
+    // Not waited on: the activation it leads to has no part in this event.
+    if (alone) self.skipWaiting();
+    event.ports[0].postMessage(alone ? "taking-over" : "later");
+  })());
 });
 
 // Every file from this version's cache, whatever the query string (it carries the game's flags); what

@@ -4,7 +4,7 @@
 // same drawn or not (the same end hash), and drawing 5000 frames on SwiftShader would take minutes of
 // CI's two cores; the other tests here draw.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -29,10 +29,12 @@ after(async () => {
 function desktop() {
   const data = mkdtempSync(path.join(tmpdir(), "fieldhop-desktop-"));
   try {
-    const out = execFileSync(desktopBinary, [...flags, "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    // Both streams piped, as the console is no terminal: the progress comes as plain lines.
+    const run = spawnSync(desktopBinary, [...flags, "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    assert.equal(run.status, 0, run.stderr);
     const prefs = execFileSync(desktopBinary, ["prefs", "--data-dir", data], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
     const journal = readFileSync(path.join(data, "analytics.jsonl"), "utf8");
-    return { lines: out.split("\n"), prefs: prefs.trim().split("\n"), journal };
+    return { lines: run.stdout.split("\n"), errors: run.stderr.split("\n"), prefs: prefs.trim().split("\n"), journal };
   } finally {
     rmSync(data, { recursive: true, force: true });
   }
@@ -47,6 +49,19 @@ test("the bot's three levels on seed 4 end as on the desktop", async (t) => {
   assert.deepEqual(summaryOf(out.lines), summaryOf(expected.lines));
   const desktopEnd = expected.lines.find((l) => l.startsWith("state hash at the end"));
   if (end !== desktopEnd) t.diagnostic(`state hashes differ: browser "${end}", desktop "${desktopEnd}"`);
+  // The console gets plain lines: the bot's progress as the desktop writes it off a terminal, one line
+  // every ten game seconds, never redrawn in place; the hash line as the desktop's, at the same frame.
+  const drawing = out.lines.filter((l) => /[\r\x1b]/.test(l));
+  assert.deepEqual(drawing, [], "terminal control in the console");
+  const progress = (lines) => lines.filter((l) => l.startsWith("autoplay: level"));
+  assert.ok(progress(out.lines).length > 3, out.lines.join("\n"));
+  assert.deepEqual(progress(out.lines), progress(expected.errors));
+  const summary = (lines) => lines.slice(lines.indexOf(lines.find((l) => l.startsWith("levels completed:"))),
+    lines.indexOf(lines.find((l) => l.startsWith("state hash at the end"))));
+  assert.deepEqual(summary(out.lines), summary(expected.lines));
+  const hashLine = /^state hash at the end, after frame \d+: [0-9a-f]{16}$/;
+  assert.match(end, hashLine);
+  assert.equal(end.replace(/: \w+$/, ""), desktopEnd.replace(/: \w+$/, ""));
   played = expected;
   await out.until(/fieldhop exited with code 0/);
   await page.close();
