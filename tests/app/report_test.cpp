@@ -24,7 +24,7 @@
 #include "app/report_svg.h"
 #include "app/report_text.h"
 #include "fieldhop_process.h"
-#include "tests/app/picture.h"
+#include "tests/picture.h"
 #include "tests/platform/prefs_files.h"
 
 namespace fh {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fieldhop_process.h"
-#include "tests/app/picture.h"
+#include "tests/picture.h"
 #include "tests/xvfb.h"
 
 namespace fh {

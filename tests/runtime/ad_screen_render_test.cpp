@@ -6,7 +6,6 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "platform/ads.h"
 #include "platform/scene.h"
 #include "runtime/window/windowed.h"
+#include "tests/picture.h"
 #include "tests/runtime/rerun_under_xvfb.h"
 
 namespace fh {
@@ -35,21 +35,7 @@ constexpr int kWideWidth = 240;
 constexpr std::uint64_t kFrames = 1320;
 constexpr std::uint64_t kResizedAfter = 1200;
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-Picture load_png(const std::filesystem::path& path) {
-  Picture picture;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.string().c_str(), &picture.width, &picture.height, &channels, 3);
-  if (!data) return picture;
-  picture.rgb.assign(data, data + static_cast<std::size_t>(picture.width) * picture.height * 3);
-  stbi_image_free(data);
-  return picture;
-}
+using test::Picture;
 
 // The mean of the pixels' channels from column `from` up to `to`, 0 to 1.
 double mean_brightness(const Picture& picture, int from, int to) {
@@ -120,7 +106,7 @@ TEST(AdScreenInXvfb, TheStillSceneUnderTheAdIsKeptUntilItCloses) {
   }
 
   const auto picture = [&](std::uint64_t frame) {
-    return load_png(png.parent_path() / ("ad-" + std::to_string(frame) + ".png"));
+    return test::load_picture(png.parent_path() / ("ad-" + std::to_string(frame) + ".png"));
   };
   const Picture before = picture(kResizedAfter - 1), kept = picture(kResizedAfter);
   ASSERT_EQ(before.width, kWidth);

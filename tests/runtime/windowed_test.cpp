@@ -17,15 +17,13 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include "app/game_scene.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "runtime/input_tap.h"
 #include "runtime/window/scene_renderer.h"
+#include "tests/picture.h"
 #include "tests/xvfb.h"
 
 namespace fh {
@@ -81,21 +79,7 @@ void build_field(World& world) {
   add_camera(world, {0.0f, 6.0f, -9.0f}, {0.0f, 0.0f, 2.0f}, 1);
 }
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-Picture load_png(const std::filesystem::path& path) {
-  Picture picture;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.string().c_str(), &picture.width, &picture.height, &channels, 3);
-  if (!data) return picture;
-  picture.rgb.assign(data, data + static_cast<std::size_t>(picture.width) * picture.height * 3);
-  stbi_image_free(data);
-  return picture;
-}
+using test::Picture;
 
 // Pixels that are `colour` under some light between deep shade and full sun.
 int count_lit(const Picture& picture, Colour colour) {
@@ -168,7 +152,7 @@ TEST(WindowedRenderInXvfb, DrawsTheFieldIntoAScreenshot) {
   EXPECT_EQ(recorder.events[recorder.events.size() - 2], "pause");
   EXPECT_EQ(recorder.events.back(), "quit");
 
-  const Picture picture = load_png(out);
+  const Picture picture = test::load_picture(out);
   ASSERT_EQ(picture.width, 270);
   ASSERT_EQ(picture.height, 480);
   const int pixels = picture.width * picture.height;
@@ -199,7 +183,7 @@ TEST(WindowedRenderInXvfb, DrawsTheGameHudOverTheField) {
   world.set_scene_builder(app::build_game_scene);
   run_small_window(world, png);
 
-  const Picture picture = load_png(png);
+  const Picture picture = test::load_picture(png);
   ASSERT_EQ(picture.width, 270);
   ASSERT_EQ(picture.height, 480);
   // The coin and gem counters sit in the top rows, over the field, where the scene has no white of its own.
@@ -265,8 +249,8 @@ TEST(WindowedRenderInXvfb, EscapesPauseDimsTheFieldUnderPausedUntilATap) {
   EXPECT_EQ(pauses, (std::vector<std::string>{"pause", "resume", "pause", "quit"}))
       << "Escape's pause, the tap's resume, then leaving";
 
-  const Picture paused = load_png(std::string(out) + ".paused-20.png");
-  const Picture playing = load_png(png);
+  const Picture paused = test::load_picture(std::string(out) + ".paused-20.png");
+  const Picture playing = test::load_picture(png);
   ASSERT_EQ(paused.width, 270);
   ASSERT_EQ(playing.width, 270);
   EXPECT_LT(mean_brightness(paused), 0.6 * mean_brightness(playing)) << "the field is not dimmed";
@@ -307,7 +291,7 @@ TEST(WindowedRenderInXvfb, RoundsButtonsAndFitsALongLabelInItsBox) {
   world.set_scene_builder(build_ui);
   run_small_window(world, png);
 
-  const Picture picture = load_png(png);
+  const Picture picture = test::load_picture(png);
   ASSERT_EQ(picture.width, 270);
   const auto at = [&](int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * picture.width + x) * 3;

@@ -1,4 +1,4 @@
-#include "tests/app/picture.h"
+#include "tests/picture.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
