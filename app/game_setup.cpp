@@ -8,18 +8,21 @@
 #include "app/command_line.h"
 #include "app/game_scene.h"
 #include "game/flow/game_data.h"
+#include "game/flow/references.h"
 #include "game/shop/shop_data.h"
 #include "platform/ads.h"
 #include "platform/app.h"
 #include "platform/social.h"
+#include "platform/template.h"
 #include "platform/world.h"
 
 namespace fh::app {
 namespace {
 
-// The data assets the game reads by their paths and goes through as the kinds they are: a set where one
-// is missing or of another kind is broken like a set with a broken file. Call once every file has loaded.
-std::vector<std::string> misplaced_data(Resources& resources) {
+// The data assets and the scene the game reads by their paths and goes through as the kinds they are: a
+// set where one is missing or of another kind is broken like a set with a broken file. Call once every
+// file has loaded.
+std::vector<std::string> misplaced_assets(Resources& resources) {
   std::vector<std::string> errors;
   const auto expect = [&](const std::string& path, bool held, const std::string& kind) {
     if (!held)
@@ -28,6 +31,12 @@ std::vector<std::string> misplaced_data(Resources& resources) {
   };
   expect("ScriptableData/GameData", resources.load<game::GameData>("ScriptableData/GameData"), "GameData");
   expect("ScriptableData/ShopData", resources.load<game::ShopData>("ScriptableData/ShopData"), "ShopData");
+  // The game goes through the scene's references (the joystick, the pool, the upgrade bars) without
+  // asking whether they are there: a scene without them is no game scene.
+  const auto scene = resources.load_template("Scenes/Game");
+  if (!scene || !scene->holds<game::References>())
+    errors.push_back((resources.root() / "Scenes/Game.json").string() +
+                     ": /template: expected the game scene, with the References the game reads through");
   return errors;
 }
 
@@ -69,7 +78,7 @@ std::unique_ptr<World> start_world(const GameSetup& setup, const std::filesystem
   config.data_dir = data_dir;
   auto world = std::make_unique<World>(std::move(config));
   std::vector<std::string> broken = world->resources().check_all();
-  if (broken.empty()) broken = misplaced_data(world->resources());
+  if (broken.empty()) broken = misplaced_assets(world->resources());
   if (!broken.empty()) {
     for (const std::string& error : broken) err << "fieldhop: broken asset: " << error << '\n';
     return nullptr;

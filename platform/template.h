@@ -39,6 +39,13 @@ class Template {
     return false;
   }
 
+  /// True when some object of the tree carries a T: the root or a child, at any depth, active or not. A
+  /// node that stands for another template is not looked into, so nothing more is read.
+  template <class T>
+  bool holds() const {
+    return node_holds(body().root_, [](const TypeInfo& type) { return holds_a<T>(type); });
+  }
+
   /// Reads the "template" member of an asset file. Throws AssetError.
   static std::shared_ptr<const Template> parse(std::string path, const AssetValue& tree, ParseContext& ctx);
   /// A stand-in for the template at `path` of `resources`, whose file is read when it is first needed.
@@ -85,6 +92,7 @@ class Template {
   /// The node at a child path below `root` ("" is the root), or null; a path into a node that stands
   /// for another template goes on in that template's tree.
   static const Node* find_node(const Node& root, const std::string& path);
+  static bool node_holds(const Node& node, bool (*match)(const TypeInfo&));
   /// The node itself, or the root of the template it stands for.
   static const Node& content(const Node& node);
   /// Reads the file of every template this one names, and theirs, before anything is built: a broken

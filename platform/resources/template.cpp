@@ -114,6 +114,14 @@ const Template::Node& Template::content(const Node& node) {
   return node.reference ? node.reference->body().root_ : node;
 }
 
+bool Template::node_holds(const Node& node, bool (*match)(const TypeInfo&)) {
+  for (const ComponentSpec& spec : node.components)
+    if (match(*spec.type)) return true;
+  for (const Node& child : node.children)
+    if (node_holds(child, match)) return true;
+  return false;
+}
+
 const Template::Node* Template::find_node(const Node& root, const std::string& path) {
   const Node* at = &root;
   std::string_view rest = path;

@@ -180,6 +180,12 @@ const AssetCase kAssetCases[] = {
      [](const std::filesystem::path& assets) { std::filesystem::remove(assets / "Fields" / "Farm2.json"); },
      "Scenes/Game.json",
      "/template/children/0/components/1/fields/farms/2: no asset file for the resource path 'Fields/Farm2'"},
+    {"SceneThatIsAHarvester",
+     [](const std::filesystem::path& assets) {
+       std::filesystem::copy_file(assets / "Harvesters" / "Harvester.json", assets / "Scenes" / "Game.json",
+                                  std::filesystem::copy_options::overwrite_existing);
+     },
+     "Scenes/Game.json", "/template: expected the game scene, with the References the game reads through"},
     {"SoundThatIsAFifo",
      [](const std::filesystem::path& assets) { replace_with_fifo(assets / "Sounds" / "coin.wav"); },
      "Sounds/Coin.json", "/data/fields/file: the WAV file 'Sounds/coin.wav' is not a plain file"},
