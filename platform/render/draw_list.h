@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "meshes.h"
 #include "platform/effects.h"
 #include "platform/math.h"
 #include "platform/render.h"
-#include "meshes.h"
 
 namespace fh::render {
 

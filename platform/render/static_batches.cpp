@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/render.h"
 #include "draw_list.h"
 #include "meshes.h"
+#include "platform/render.h"
 
 namespace fh {
 

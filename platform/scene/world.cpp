@@ -300,9 +300,8 @@ void World::run_hook(std::size_t list_index, std::uint8_t skip_bit, Hook hook) {
 void World::run_delayed_calls() {
   // The list is kept in order of due time, ties in the order they were asked for, so the due calls are
   // its front. Calls asked for while these run wait for the next pass.
-  const auto end = std::find_if(calls_.begin(), calls_.end(), [&](const DelayedCall& call) {
-    return call.due > clock_.ticks();
-  });
+  const auto end = std::find_if(calls_.begin(), calls_.end(),
+                                [&](const DelayedCall& call) { return call.due > clock_.ticks(); });
   Scratch<DelayedCall> due(due_calls_);
   due.items.insert(due.items.end(), std::make_move_iterator(calls_.begin()), std::make_move_iterator(end));
   calls_.erase(calls_.begin(), end);
