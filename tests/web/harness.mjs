@@ -107,6 +107,13 @@ export async function firstFrame(page) {
   await page.waitForFunction(() => window.fieldhopFrames && window.fieldhopFrames.first !== null, null, { timeout: 60000 });
 }
 
+// Waits for `count` more of the game's frames: a tap lands in the game's next frame, and what it opens is
+// up a few frames later, however slow the machine.
+export async function afterFrames(page, count) {
+  const now = await page.evaluate(() => window.fieldhopFrames.starts.length);
+  await page.waitForFunction((n) => window.fieldhopFrames.starts.length >= n, now + count, { timeout: 60000 });
+}
+
 // The lines of a bot's summary that say what it achieved.
 export function summaryOf(lines) {
   const keys = ["levels completed:", "coins:", "upgrades bought:", "harvesters bought:"];

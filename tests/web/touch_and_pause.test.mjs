@@ -3,7 +3,7 @@
 // shown again. Frames that miss their pace draw fewer pixels, and a tap still lands on its control.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { changedShare, consoleOf, drag, firstFrame, hide, launch, pagePoint, prefsOf, serve, show, tap } from "./harness.mjs";
+import { afterFrames, changedShare, consoleOf, drag, firstFrame, hide, launch, pagePoint, prefsOf, serve, show, tap } from "./harness.mjs";
 
 let server;
 let browser;
@@ -47,12 +47,15 @@ test("a tap presses a control, and a hidden page pauses and saves until it is sh
   await page.goto(server.url + "?seed=4&hide-fps");
   await firstFrame(page);
   await tap(page, 501, 95); // the settings control, under the gem counter
-  await page.waitForTimeout(300);
+  await afterFrames(page, 30);
   await tap(page, 381, 349); // SOUND: on to off
-  await page.waitForTimeout(300);
+  await afterFrames(page, 30);
   await hide(page);
-  // Saved while hidden: a second tab reads the profile from storage.
-  const prefs = await prefsOf(browser.context, server.url);
+  // Saved while hidden: a second tab reads the profile from storage. The browser's storage takes the
+  // pause's write after the frame, so the page stays hidden while the second tab looks again.
+  let prefs = [];
+  for (let look = 0; look < 10 && !prefs.includes('"SOUND" int 0'); ++look)
+    prefs = await prefsOf(browser.context, server.url);
   assert.ok(prefs.includes('"SOUND" int 0'), prefs.join("\n"));
   await show(page);
   const frames = await page.evaluate(() => window.fieldhopFrames.starts.length);
