@@ -9,10 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
 extern char** environ;
+#include "tests/xvfb.h"
 
 namespace fh::test {
 namespace {
@@ -166,6 +169,18 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+int shoot(const std::string& args, const std::filesystem::path& log) {
+  const std::string command = std::string(kOnVirtualScreen) + "'" + std::string(FIELDHOP_BINARY) + "' " +
+                              args + " > '" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string text_of(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace fh::test

@@ -56,6 +56,12 @@ Finished run_fieldhop(const std::vector<std::string>& args,
 /// Runs fieldhop with `args`, killing it should it still run after `limit` (see finish_within).
 Finished run_fieldhop_within(std::chrono::seconds limit, const std::vector<std::string>& args);
 
+/// Runs fieldhop with `args` (a shell word list) under a virtual screen, its output into `log`; its exit
+/// code, or -1 when it did not exit. The paths are our own temporary ones, free of quotes.
+int shoot(const std::string& args, const std::filesystem::path& log);
+/// The whole text of `file`; empty when it cannot be read.
+std::string text_of(const std::filesystem::path& file);
+
 /// What a shell command printed, its last line ends taken off.
 std::string output_of(const std::string& command);
 /// The game's window once it is shown, as xdotool names it (bounded, so a game that never shows one

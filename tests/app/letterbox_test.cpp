@@ -22,17 +22,8 @@ namespace {
 using test::Picture;
 using test::TempDir;
 
-int shoot(const std::string& args, const std::filesystem::path& log) {
-  const std::string command = std::string(test::kOnVirtualScreen) + "'" + std::string(FIELDHOP_BINARY) +
-                              "' " + args + " > '" + log.string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string text_of(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::shoot;
+using test::text_of;
 
 // The settings opened by a tap on their control (window point `x`,`y`), 30 frames in.
 Picture settings_in(const TempDir& dir, const std::string& name, const std::string& size, int x, int y) {

@@ -30,19 +30,8 @@ int count_near(const Picture& p, float r, float g, float b, float tolerance) {
   });
 }
 
-// Runs fieldhop under a virtual screen; its output goes to `log`. The paths are our own temporary ones,
-// free of quotes.
-int shoot(const std::string& args, const std::filesystem::path& log) {
-  const std::string command = std::string(test::kOnVirtualScreen) + "'" + std::string(FIELDHOP_BINARY) +
-                              "' " + args + " > '" + log.string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string text_of(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::shoot;
+using test::text_of;
 
 TEST(Screenshot, TheFirstLevelAndAMomentAfterASale) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
