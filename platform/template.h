@@ -23,6 +23,10 @@ struct Spawn;
 
 class Template {
  public:
+  /// The most objects one copy of a template may make: five times the largest field the benchmarks play
+  /// (tools/make_assets.py --plants 100, some 20,000 objects).
+  static constexpr std::size_t kMostObjects = 100'000;
+
   /// The resource path it was loaded from.
   const std::string& path() const { return path_; }
   /// The root object's name and active flag. These and root_holds read a stand-in's file if need be,
@@ -97,8 +101,10 @@ class Template {
   static const Node& content(const Node& node);
   /// Reads the file of every template this one names, and theirs, before anything is built: a broken
   /// one is refused before the copy has begun. `chain` holds the templates being resolved, since a
-  /// reference that leads back to one of them would be copied without end.
-  void resolve_references(std::vector<const Template*>& chain) const;
+  /// reference that leads back to one of them would be copied without end. Returns the objects one copy
+  /// makes, counted through the references; a copy that would make more than kMostObjects is refused
+  /// too, since a file of a few kilobytes can name a large field thousands of times.
+  std::size_t resolve_references(std::vector<const Template*>& chain) const;
   Object& build(World& world, const Spawn& spawn) const;
   /// A component to fill once the copy stands, and the root of the template it came from, which its
   /// child paths start at.
@@ -118,6 +124,7 @@ class Template {
 
   std::string path_;
   Node root_;
+  std::size_t own_objects_ = 0;     // the nodes of this file's tree that are not references
   bool references_ = false;         // some node of the tree stands for another template
   Resources* resources_ = nullptr;  // set for a stand-in only
 };

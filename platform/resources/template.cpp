@@ -154,6 +154,14 @@ std::shared_ptr<const Template> Template::parse_tree(std::string path, const Ass
     tpl->root_ = parse_node(tree, ctx, tpl->references_, root_children);
     if (tpl->root_.reference) ctx.fail("the root of a template cannot stand for another template");
   }
+  std::vector<const Node*> stack{&tpl->root_};
+  while (!stack.empty()) {
+    const Node* node = stack.back();
+    stack.pop_back();
+    if (node->reference) continue;
+    ++tpl->own_objects_;
+    for (const Node& child : node->children) stack.push_back(&child);
+  }
   for (const ParseContext::ChildCheck& check : ctx.child_checks()) {
     const Node* node = find_node(tpl->root_, check.path);
     if (!node)
@@ -186,9 +194,10 @@ const Template& Template::body() const {
   return *loaded;
 }
 
-void Template::resolve_references(std::vector<const Template*>& chain) const {
-  if (!references_) return;
+std::size_t Template::resolve_references(std::vector<const Template*>& chain) const {
+  if (!references_) return own_objects_;
   chain.push_back(this);
+  std::size_t objects = own_objects_;
   std::vector<const Node*> stack{&root_};
   while (!stack.empty()) {
     const Node* node = stack.back();
@@ -198,11 +207,17 @@ void Template::resolve_references(std::vector<const Template*>& chain) const {
       if (std::find(chain.begin(), chain.end(), &next) != chain.end())
         throw AssetError(named->resources_->file_of(named->path_).string(), "/template",
                          "a node in it stands for a template that leads back to this one");
-      next.resolve_references(chain);
+      // Counted as it goes, so that a file naming a large field thousands of times stops at once.
+      objects += next.resolve_references(chain);
+      if (objects > kMostObjects)
+        throw AssetError(named->resources_->file_of(path_).string(), "/template",
+                         "a copy of it would make more than " + std::to_string(kMostObjects) +
+                             " objects, counting those of the templates its nodes stand for");
     }
     for (const Node& child : node->children) stack.push_back(&child);
   }
   chain.pop_back();
+  return objects;
 }
 
 Object& Template::build_node(World& world, const Node& node, Transform* parent, Object* root,

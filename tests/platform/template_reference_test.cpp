@@ -181,6 +181,31 @@ TEST(TemplateReference, AReferenceThatLeadsBackToItsOwnTemplateIsRefusedWhenItIs
   EXPECT_THROW(world.instantiate(*world.resources().load_template("Levels/0")), AssetError);
 }
 
+TEST(TemplateReference, ACopyThatWouldMakeTooManyObjectsThroughItsReferencesIsRefusedBeforeItIsBegun) {
+  // A level of a few kilobytes that names a field of a thousand objects a hundred times.
+  std::string field = R"({"template": {"name": "Farm", "children": [{"name": "Crop"})";
+  for (int i = 1; i < 999; ++i) field += R"(, {"name": "Crop"})";
+  field += "]}}";
+  const Set set(field.c_str());
+  const std::size_t copies = Template::kMostObjects / 1000;
+  std::string level = R"({"template": {"name": "Level", "children": [{"name": "Deck"})";
+  for (std::size_t i = 0; i < copies; ++i) level += R"(, {"name": "Field", "template": "Fields/Farm"})";
+  level += "]}}";
+  write(set.folder, "Levels/1", level);
+  World world = set.world();
+  try {
+    world.instantiate(*world.resources().load_template("Levels/1"));
+    FAIL() << "built a level of more than " << Template::kMostObjects << " objects";
+  } catch (const AssetError& e) {
+    EXPECT_EQ(e.file(), (set.folder / "Levels/1.json").string());
+    EXPECT_EQ(e.place(), "/template");
+    EXPECT_NE(e.problem().find("more than 100000 objects"), std::string::npos) << e.problem();
+  }
+  EXPECT_EQ(world.object_count(), 0u) << "nothing of the copy was begun";
+  EXPECT_EQ(world.instantiate(*world.resources().load_template("Levels/0")).transform().child_count(), 2u)
+      << "a level that names the same field once is copied as before";
+}
+
 TEST(TemplateReference, ATemplateReadAheadIsTheOneReadWhenNeeded) {
   const Set set;
   World world = set.world();
