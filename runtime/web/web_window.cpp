@@ -195,6 +195,20 @@ bool step_one(PageRun& state, Steady::time_point now) {
   return true;
 }
 
+// Tells the run's frame hook what the frame just stepped cost. The page presents the picture after the
+// callback returns, so a frame's work is its events, its step and its drawing calls; a counted frame
+// that was not drawn drew nothing.
+void frame_done(PageRun& state, Steady::time_point start) {
+  if (!state.run.on_frame) return;
+  FrameTimes times;
+  times.frame = seconds(Steady::now() - start);
+  if (state.drawing) {
+    times.draw_calls = state.renderer->draw_calls();
+    times.triangles = state.renderer->triangles_drawn();
+  }
+  state.run.on_frame(times);
+}
+
 void step_frame(PageRun& state) {
   const auto now = Steady::now();
   const bool counted = state.run.frames || state.run.next_frame;
@@ -224,10 +238,14 @@ void step_frame(PageRun& state) {
 
   if (!counted) {
     draw_next(state, true);
-    if (!step_one(state, now)) end_run(state);
+    if (step_one(state, now))
+      frame_done(state, now);
+    else
+      end_run(state);
     return;
   }
-  for (bool first = true;; first = false) {
+  auto frame_start = now;
+  for (bool first = true;; first = false, frame_start = Steady::now()) {
     // A tap's events go into the queue before its frame's callback reads it: a frame with one due starts
     // a callback of its own.
     if (!first && is_tap_frame(state.run.taps, state.frame + 1)) {
@@ -242,6 +260,7 @@ void step_frame(PageRun& state) {
       end_run(state);
       return;
     }
+    frame_done(state, frame_start);
     if (last) return;
   }
 }

@@ -101,6 +101,24 @@ test("the journal link downloads the bot's journal, which fieldhop report reads"
   }
 });
 
+test("--frame-times writes a line for every frame, drawn or not", async () => {
+  // A counted run steps many frames a callback and draws the last of them; each is timed.
+  const page = await browser.context.newPage();
+  const out = consoleOf(page);
+  await page.goto(server.url + "?frames=150&frame-times=/tmp/times.txt&hide-fps");
+  await out.until(/fieldhop exited with code 0/);
+  const text = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile("/tmp/times.txt")));
+  const lines = text.trim().split("\n").map((l) => l.split(" ").map(Number));
+  assert.equal(lines.length, 150, text);
+  // The page's clock ticks in tenths of a millisecond, finer than a frame that is not drawn.
+  lines.forEach(([frame, work], i) => {
+    assert.equal(frame, i + 1);
+    assert.ok(work >= 0, `frame ${frame}: ${work} ms`);
+  });
+  assert.ok(lines.reduce((sum, [, work]) => sum + work, 0) > 0, text);
+  await page.close();
+});
+
 test("a browser killed while it plays keeps the completed level", async () => {
   // The bot in real time, drawn, as a player sees it: killed once its second level has begun.
   const fresh = await launch();
