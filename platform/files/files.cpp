@@ -87,6 +87,9 @@ std::optional<std::string> why_not_writable(const fs::path& file) {
 std::string replace_file(const fs::path& file, std::string_view contents) {
   if (const auto trouble = why_not_writable(file)) return *trouble;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  // The new file takes the old one's permissions: a file its owner made private stays private.
+  struct stat old {};
+  const bool replacing = ::lstat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::random_device device;
   fs::path temporary;
   int descriptor = -1;
@@ -101,7 +104,8 @@ std::string replace_file(const fs::path& file, std::string_view contents) {
     return "cannot write " + file.string() + " (making " + temporary.filename().string() +
            " beside it: " + system_error_text(errno) + ")";
 
-  int error = write_all(descriptor, contents);
+  int error = replacing && ::fchmod(descriptor, old.st_mode & 07777) != 0 ? errno : 0;
+  if (error == 0) error = write_all(descriptor, contents);
   if (error == 0 && ::fsync(descriptor) != 0) error = errno;
   if (::close(descriptor) != 0 && error == 0) error = errno;
   std::string problem;

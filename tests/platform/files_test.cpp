@@ -115,6 +115,19 @@ TEST(Files, ARegularFileOrNothingIsWrittenWhole) {
   }
 }
 
+TEST(Files, AReplacedFileKeepsItsPermissions) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "private";
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {
+    write_bytes(file, "old contents");
+    fs::permissions(file, mode);
+    EXPECT_EQ(replace_file(file, "new contents"), "");
+    EXPECT_EQ(read_bytes(file), "new contents");
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+  }
+}
+
 TEST(Files, AnythingButARegularFileIsRefusedAndLeftAsItWas) {
   for (const auto& [name, write] : writers()) {
     for (const Obstacle& obstacle : obstacles()) {
