@@ -53,6 +53,13 @@ void LevelManager::on_created() {
 }
 
 void LevelManager::on_first_frame() {
+  // A second manager (a template that holds a copy of the game's managers) would load a level of its
+  // own, whose copy could hold another manager again, a game within a game every frame.
+  if (!claim_instance()) {
+    log::error("a second LevelManager, on " + object().path() + ", while the one on " +
+               Instance()->object().path() + " runs the game: it loads no level");
+    return;
+  }
   startLevel();
 }
 

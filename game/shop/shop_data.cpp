@@ -1,6 +1,7 @@
 #include "game/shop/shop_data.h"
 
 #include "game/flow/user_prefs.h"
+#include "game/harvester/harvester_manager.h"
 
 namespace fh::game {
 namespace {
@@ -38,6 +39,11 @@ const Register<ShopData> shop_data_type("ShopData", [](auto& f) {
       // The harvester the player drives or buys is made from it: it must be there before anything runs.
       if (!resources.exists(entry.objectPath))
         return which + "'s objectPath " + excerpt(entry.objectPath) + " names no asset file";
+      // The level and the shop reach the harvester through the HarvesterManager at its copy's root.
+      if (const auto harvester = resources.load_template(entry.objectPath);
+          !harvester || !harvester->root_holds<HarvesterManager>())
+        return which + "'s objectPath " + excerpt(entry.objectPath) +
+               " is no harvester template: its root object carries no HarvesterManager";
       if (entry.requiredCoins < 0) return which + " costs " + std::to_string(entry.requiredCoins) + " coins";
     }
     return "";

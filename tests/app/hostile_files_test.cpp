@@ -186,6 +186,15 @@ const AssetCase kAssetCases[] = {
                                   std::filesystem::copy_options::overwrite_existing);
      },
      "Scenes/Game.json", "/template: expected the game scene, with the References the game reads through"},
+    {"HarvesterThatIsTheGameScene",
+     [](const std::filesystem::path& assets) {
+       std::filesystem::copy_file(assets / "Scenes" / "Game.json", assets / "Harvesters" / "Harvester.json",
+                                  std::filesystem::copy_options::overwrite_existing);
+     },
+     "ScriptableData/ShopData.json",
+     "/data/fields: harvester 0 ('Harvester')'s objectPath 'Harvesters/Harvester' is no harvester template: "
+     "its "
+     "root object carries no HarvesterManager"},
     {"SoundThatIsAFifo",
      [](const std::filesystem::path& assets) { replace_with_fifo(assets / "Sounds" / "coin.wav"); },
      "Sounds/Coin.json", "/data/fields/file: the WAV file 'Sounds/coin.wav' is not a plain file"},

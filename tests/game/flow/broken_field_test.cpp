@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/game_scene.h"
 #include "game/flow/game_manager.h"
@@ -22,10 +23,14 @@ namespace fs = std::filesystem;
 struct BrokenField {
   test::TempFolder folder;
   fs::path file;
-  explicit BrokenField(int k) : file(folder / "assets" / "Fields" / ("Farm" + std::to_string(k) + ".json")) {
+  explicit BrokenField(int k)
+      : BrokenField(k,
+                    [](Json& field) { field["template"]["children"][4]["children"][1]["layer"] = "high"; }) {}
+  BrokenField(int k, const std::function<void(Json&)>& edit)
+      : file(folder / "assets" / "Fields" / ("Farm" + std::to_string(k) + ".json")) {
     fs::copy(FIELDHOP_ASSETS_DIR, folder / "assets", fs::copy_options::recursive);
     Json field = Json::parse(std::ifstream(file));
-    field["template"]["children"][4]["children"][1]["layer"] = "high";
+    edit(field);
     std::ofstream(file) << field.dump(1);
   }
   static constexpr const char* kPlace = "/template/children/4/children/1/layer";
@@ -84,6 +89,26 @@ TEST(BrokenField, AnAdvanceOntoABrokenFieldLogsItAndTheDeckRidesOnToALevelWithou
   EXPECT_FALSE(level.farmField);
   EXPECT_EQ(UserPrefs::Instance().LevelIndex(), 1) << "the level reached is kept";
   EXPECT_GE(kept->get_int("coins", 0), 250);
+}
+
+TEST(BrokenField, AFieldThatIsTheGameSceneLoadsNoLevelOfItsOwnAndTheWorldStopsGrowing) {
+  // Its copy holds a second set of the game's managers: a second level manager that loaded a level would
+  // copy this field again inside it, a game within a game every frame.
+  const BrokenField broken(0, [](Json& field) {
+    field = Json::parse(std::ifstream(fs::path(FIELDHOP_ASSETS_DIR) / "Scenes" / "Game.json"));
+  });
+  log::Capture log;
+  auto world = broken.world(test::store_with({}));
+  test::step_frames(*world, 5);
+  const std::size_t objects = world->object_count();
+  test::step_frames(*world, 30);
+  EXPECT_EQ(world->object_count(), objects);
+  EXPECT_TRUE(
+      log.contains("a second LevelManager, on Level 0/Field/Managers, while the one on Game/Managers "
+                   "runs the game: it loads no level"));
+  ASSERT_TRUE(LevelManager::Instance()->currentLevel);
+  EXPECT_EQ(LevelManager::Instance()->object().path(), "Game/Managers");
+  EXPECT_EQ(LevelManager::Instance()->currentLevel->object().name(), "Level 0");
 }
 
 }  // namespace
