@@ -1,6 +1,7 @@
 #include "game/harvester/animate_materials.h"
 
 #include "game/harvester/harvester_manager.h"
+#include "platform/log.h"
 #include "platform/tween.h"
 
 namespace fh::game {
@@ -22,7 +23,14 @@ void AnimateMaterials::on_first_frame() {
 }
 
 void AnimateMaterials::on_enabled() {
-  CollectionStack& stack = *HarvesterManager::Instance()->CollectionCenter;
+  // The pool enables an item once a harvester has cut it; a template that enables one where there is no
+  // harvester (a broken set: an item in a field's place) leaves it where it stands.
+  HarvesterManager* harvester = HarvesterManager::Instance();
+  if (!harvester || !harvester->CollectionCenter) {
+    log::error(object().path() + ": an item enabled with no harvester to take it stays where it is");
+    return;
+  }
+  CollectionStack& stack = *harvester->CollectionCenter;
   stack.CollectedMaterials.push(&object());
   const Vec3 slot = stack.GetPosition();
   const Ref<AnimateMaterials> self(this);

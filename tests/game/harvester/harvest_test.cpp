@@ -317,6 +317,21 @@ TEST(Harvest, AnItemArrivingWithNoCurrentSlotTakesTheFirstSlot) {
   EXPECT_EQ(farm.stack->GetRotation(), first.rotation());
 }
 
+TEST(Harvest, AnItemEnabledWithNoHarvesterStaysWhereItIs) {
+  Farm farm;
+  farm.world->destroy(farm.harvester->object());
+  test::step_frames(*farm.world, 1);
+  ASSERT_FALSE(HarvesterManager::Instance());
+  log::Capture log;
+  Spawn at;
+  at.position = Vec3(1, 2, 3);
+  Object& item = farm.world->instantiate(*farm.world->resources().load_template("Items/Pumpkin"), at);
+  item.set_active(true);
+  test::step_frames(*farm.world, 60);
+  EXPECT_TRUE(log.contains("an item enabled with no harvester to take it stays where it is"));
+  EXPECT_EQ(item.transform().position(), Vec3(1, 2, 3));
+}
+
 TEST(Sell, AnEmptyStackAtTheCollectionPointDoesNothing) {
   Farm farm;
   farm.sell();
