@@ -62,6 +62,7 @@ class Template {
  private:
   friend class World;
   friend class TemplateStream;
+  friend class TemplatePieces;
   friend class TemplateCopy;
   struct ComponentSpec {
     const TypeInfo* type;
@@ -93,6 +94,9 @@ class Template {
   static std::shared_ptr<const Template> parse_tree(std::string path, const AssetValue& tree,
                                                     ParseContext& ctx, std::vector<Node>* root_children,
                                                     bool references);
+  /// Throws the AssetError of the first of `checks` that the tree below `root` does not pass.
+  static void check_children(const Node& root, const std::vector<ParseContext::ChildCheck>& checks,
+                             const std::string& file);
   /// The node at a child path below `root` ("" is the root), or null; a path into a node that stands
   /// for another template goes on in that template's tree.
   static const Node* find_node(const Node& root, const std::string& path);

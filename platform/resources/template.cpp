@@ -162,20 +162,25 @@ std::shared_ptr<const Template> Template::parse_tree(std::string path, const Ass
     ++tpl->own_objects_;
     for (const Node& child : node->children) stack.push_back(&child);
   }
-  for (const ParseContext::ChildCheck& check : ctx.child_checks()) {
-    const Node* node = find_node(tpl->root_, check.path);
+  check_children(tpl->root_, ctx.child_checks(), ctx.file());
+  return tpl;
+}
+
+void Template::check_children(const Node& root, const std::vector<ParseContext::ChildCheck>& checks,
+                              const std::string& file) {
+  for (const ParseContext::ChildCheck& check : checks) {
+    const Node* node = find_node(root, check.path);
     if (!node)
-      throw AssetError(ctx.file(), check.place,
+      throw AssetError(file, check.place,
                        "no object at the path '" + check.path + "' below the template's root");
     if (!check.holds) continue;
     bool held = false;
     for (const ComponentSpec& spec : content(*node).components) held = held || check.holds(*spec.type);
     if (!held)
-      throw AssetError(ctx.file(), check.place,
+      throw AssetError(file, check.place,
                        "the object at the path '" + check.path + "' has no " + check.wanted +
                            ", which the game uses through this reference");
   }
-  return tpl;
 }
 
 std::shared_ptr<const Template> Template::stand_in(std::string path, Resources& resources) {
