@@ -1,5 +1,6 @@
 #include "node_ranges.h"
 
+#include <array>
 #include <string_view>
 
 #include "nesting.h"
@@ -18,7 +19,20 @@ struct Frame {
   std::uint32_t index = 0; // the node (of a children array: the node it belongs to)
 };
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Most of a file is names, numbers and indentation, which the loop steps over by a table. What lies
+// between the nodes of a list of children is not looked at here: the pieces are cut only where nothing
+// but blanks and commas does (template_pieces.cpp).
+enum Kind : unsigned char { kOther, kBlank, kQuote, kOpen, kClose, kColon, kComma };
+constexpr auto kKinds = [] {
+  std::array<Kind, 256> kinds{};
+  for (unsigned char c : {' ', '\t', '\n', '\r'}) kinds[c] = kBlank;
+  kinds['"'] = kQuote;
+  kinds['{'] = kinds['['] = kOpen;
+  kinds['}'] = kinds[']'] = kClose;
+  kinds[':'] = kColon;
+  kinds[','] = kComma;
+  return kinds;
+}();
 
 }  // namespace
 
@@ -29,7 +43,9 @@ NodeRanges find_node_ranges(const std::string& text) {
   const std::string_view all(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '"') {
+    const Kind kind = kKinds[static_cast<unsigned char>(c)];
+    if (kind == kOther || kind == kBlank) continue;
+    if (kind == kQuote) {
       const std::size_t start = i + 1;
       bool escaped = false;
       for (++i; i < text.size() && text[i] != '"'; ++i)
@@ -39,7 +55,6 @@ NodeRanges find_node_ranges(const std::string& text) {
         }
       if (stack.empty()) continue;
       Frame& top = stack.back();
-      if (top.children) out.cuttable = false;
       if (!top.object || !top.expect_key || !(top.node || top.file_root)) continue;
       if (escaped) out.cuttable = false;
       top.key = all.substr(start, std::min(i, text.size()) - start);
@@ -49,7 +64,7 @@ NodeRanges find_node_ranges(const std::string& text) {
       }
       continue;
     }
-    if (c == '{' || c == '[') {
+    if (kind == kOpen) {
       if (++depth > kMostNesting) {
         out.too_deep = i + 1;
         return out;
@@ -66,7 +81,6 @@ NodeRanges find_node_ranges(const std::string& text) {
           frame.node = parent.children || (parent.file_root && member && parent.key == "template");
         else
           frame.children = parent.node && member && parent.key == "children";
-        if (parent.children && !frame.object) out.cuttable = false;
         if (frame.node) {
           frame.index = static_cast<std::uint32_t>(out.nodes.size());
           if (parent.children) out.nodes[parent.index].children.push_back(frame.index);
@@ -80,7 +94,7 @@ NodeRanges find_node_ranges(const std::string& text) {
       stack.push_back(frame);
       continue;
     }
-    if (c == '}' || c == ']') {
+    if (kind == kClose) {
       --depth;
       if (stack.empty()) {
         out.cuttable = false;
@@ -94,9 +108,7 @@ NodeRanges find_node_ranges(const std::string& text) {
     }
     if (stack.empty()) continue;
     Frame& top = stack.back();
-    if (c == ':' && top.object) top.expect_key = false;
-    if (c == ',' && top.object) top.expect_key = true;
-    if (top.children && c != ',' && !blank(c)) out.cuttable = false;
+    if (top.object) top.expect_key = kind == kComma;
   }
   if (!stack.empty()) out.cuttable = false;
   return out;

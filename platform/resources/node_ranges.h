@@ -21,7 +21,7 @@ struct NodeRanges {
   /// What too_deep says of the file.
   std::optional<std::size_t> too_deep;
   /// False when the nodes cannot be cut out of the file as they are written: a key with escapes, a
-  /// member given twice, something other than an object among the children, unmatched brackets.
+  /// member given twice, unmatched brackets.
   bool cuttable = true;
   /// The nodes of the file's "template" member; the first, when there is one, is its root.
   std::vector<NodeRange> nodes;

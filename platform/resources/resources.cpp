@@ -42,9 +42,12 @@ std::string read_file(const std::filesystem::path& file, const std::filesystem::
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   // Whatever the size said, the rest of the file too (one that grew since).
-  std::ostringstream rest;
-  if (in) rest << in.rdbuf();
-  return text + rest.str();
+  if (in) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    text += rest.str();
+  }
+  return text;
 }
 
 // "line 3, column 7" of a byte offset, as an editor counts them.
