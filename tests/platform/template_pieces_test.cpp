@@ -105,6 +105,25 @@ TEST(TemplatePieces, ReadInPiecesTheCopyIsTheSameAsReadWhole) {
   for (const Reading& way : kWays) EXPECT_EQ(copy_or_error(folder, way.reading), whole) << way.way;
 }
 
+TEST(TemplatePieces, AFieldReadAheadInPiecesIsTheSameAndStopsWithItsResources) {
+  TempFolder folder;
+  write(folder, "Fields/Farm", field_text(3, 40));
+  write(folder, "Sheds/Shed", kShed);
+  const std::string whole = copy_or_error(folder, kWays[0].reading);
+  {
+    World world(WorldConfig::with_assets(folder.path()));
+    world.resources().set_reading(kWays[1].reading);
+    world.resources().read_ahead("Fields/Farm");
+    std::ostringstream out;
+    describe(world.instantiate(*world.resources().load_template("Fields/Farm")).transform(), out);
+    EXPECT_EQ(out.str(), whole);
+  }
+  // Ended while its pieces may still be read: the read stops, and nothing is left running.
+  World world(WorldConfig::with_assets(folder.path()));
+  world.resources().set_reading(kWays[1].reading);
+  world.resources().read_ahead("Fields/Farm");
+}
+
 struct Broken {
   const char* name;
   const char* from;  // the first occurrence in the good file, written instead as `to`
