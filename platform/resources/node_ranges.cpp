@@ -14,9 +14,9 @@ struct Frame {
   bool node = false;       // an object that is a node of the tree
   bool children = false;   // an array that holds a node's children
   bool expect_key = false;
-  bool saw_key = false;    // "children" of a node or "template" of the file, given already
-  std::string_view key;    // an object's member being read
-  std::uint32_t index = 0; // the node (of a children array: the node it belongs to)
+  bool saw_key = false;     // "children" of a node or "template" of the file, given already
+  std::string_view key;     // an object's member being read
+  std::uint32_t index = 0;  // the node (of a children array: the node it belongs to)
 };
 
 // Most of a file is names, numbers and indentation, which the loop steps over by a table. What lies

@@ -12,9 +12,9 @@ namespace fh::assets {
 
 struct NodeRange {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::size_t begin = 0, end = 0;             // the node's object, '{' to one past '}'
-  std::size_t open = kNone, close = kNone;    // its "children" array's '[' and ']'
-  std::vector<std::uint32_t> children;        // the nodes of that array, in file order
+  std::size_t begin = 0, end = 0;           // the node's object, '{' to one past '}'
+  std::size_t open = kNone, close = kNone;  // its "children" array's '[' and ']'
+  std::vector<std::uint32_t> children;      // the nodes of that array, in file order
 };
 
 struct NodeRanges {
