@@ -109,7 +109,7 @@ Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {
   if (kReadAheadThreads) {
     // A few threads for a launch's field; a read ahead beside play leaves the rest of the cores to it.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    split_.threads = std::min(cores, 8u);
+    split_.threads = std::min(cores, 12u);
     split_.ahead_threads = std::clamp(cores / 4, 1u, 2u);
   }
   link_ui_types();

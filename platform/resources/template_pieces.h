@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "asset_json.h"
 #include "node_ranges.h"
@@ -28,6 +30,12 @@ class TemplatePieces {
   static std::optional<Read> read(const std::string& text, const assets::NodeRanges& ranges,
                                   const std::string& file, const std::string& path, Resources& resources,
                                   const std::atomic<bool>* stop, unsigned threads, std::size_t piece_bytes);
+
+ private:
+  struct Cut;
+  struct Piece;
+  static bool plan(const std::string& text, const assets::NodeRanges& ranges, std::deque<Cut>& cuts,
+                   std::size_t at, std::size_t piece_bytes, std::vector<Piece>& pieces);
 };
 
 }  // namespace fh
