@@ -117,6 +117,7 @@ std::optional<TemplatePieces::Read> TemplatePieces::read(const std::string& text
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, runs.size() - 1));
   std::vector<std::unique_ptr<ParseContext>> contexts;
   std::vector<char> references(threads, 0);
+  std::vector<Template::ComponentLists> lists(threads);
   for (unsigned t = 0; t < threads; ++t)
     contexts.push_back(std::make_unique<ParseContext>(file, resources, true));
   // A data asset a field names would be loaded into the resources, which only the game's thread may
@@ -136,7 +137,8 @@ std::optional<TemplatePieces::Read> TemplatePieces::read(const std::string& text
           place.push_back("children");
           place.push_back(std::to_string(piece.child));
           const auto at = contexts[t]->at_place(std::move(place));
-          piece.parent->read[piece.child] = Template::parse_node(view(json), *contexts[t], refers);
+          piece.parent->read[piece.child] =
+              Template::parse_node(view(json), *contexts[t], refers, nullptr, &lists[t]);
         }
     } catch (const ahead::Stopped&) {
       stopped = true;
@@ -168,14 +170,14 @@ std::optional<TemplatePieces::Read> TemplatePieces::read(const std::string& text
         const NodeRange& range = ranges.nodes[below.node];
         const Json json = Json::parse(without_children(text, range, range.begin, range.end));
         const auto at = ctx.at_place(below.place);
-        cut.read[i] = Template::parse_node(view(json), ctx, refers, &below.read);
+        cut.read[i] = Template::parse_node(view(json), ctx, refers, &below.read, &lists[0]);
       }
     };
     join(join, cuts[0]);
     Read out;
     out.tree = Json::parse(without_children(text, ranges.nodes[0], 0, text.size()));
     if (!out.tree.is_object() || out.tree.size() != 1 || !out.tree.contains("template")) return std::nullopt;
-    out.tpl = Template::parse_tree(path, view(out.tree["template"]), ctx, &cuts[0].read, refers);
+    out.tpl = Template::parse_tree(path, view(out.tree["template"]), ctx, &cuts[0].read, refers, &lists[0]);
     for (unsigned t = 1; t < threads; ++t)
       Template::check_children(out.tpl->root_, contexts[t]->child_checks(), file);
     return out;

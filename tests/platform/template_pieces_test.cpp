@@ -28,7 +28,8 @@ const Register<Sower> sower_type("Sower", [](auto& f) {
 });
 
 // A field of plots of plants, each plot a node too big for one piece, so its plants are cut apart; a node
-// stands for another template, and the plants' sowers name nodes in other plots.
+// stands for another template, the plants' sowers name nodes in other plots, and every fourth plant is
+// written with the same components.
 std::string field_text(int plots, int plants) {
   std::ostringstream out;
   out << R"({"template": {"name": "Farm", "tag": "Ground", "layer": 2,
@@ -40,7 +41,7 @@ std::string field_text(int plots, int plants) {
     for (int i = 0; i < plants; ++i)
       out << (i ? ", " : "") << R"({"name": "Plant )" << i << R"(", "tag": "crop", "rotation": [0, )" << i
           << R"(, 0], "scale": [1, 2, 1], "active": )" << (i % 3 ? "true" : "false")
-          << R"(, "components": [{"type": "Sower", "enabled": false, "fields": {"seeds": )" << i
+          << R"(, "components": [{"type": "Sower", "enabled": false, "fields": {"seeds": )" << i % 4
           << R"(, "row": "Plot 0/Plant 1", "log": "Plot 0"}}], "children": [{"name": "Seed"}]})";
     out << "]}";
   }
@@ -101,8 +102,27 @@ TEST(TemplatePieces, ReadInPiecesTheCopyIsTheSameAsReadWhole) {
   ASSERT_EQ(whole.find("refused"), std::string::npos) << whole;
   EXPECT_NE(whole.find("Farm/Plot 2/Plant 39/Seed"), std::string::npos) << whole;
   EXPECT_NE(whole.find("Farm/Shed/Door"), std::string::npos) << whole;
-  EXPECT_NE(whole.find("sower 0 7 Farm/Plot 0/Plant 1 Farm/Plot 0"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("sower 0 3 Farm/Plot 0/Plant 1 Farm/Plot 0"), std::string::npos) << whole;
   for (const Reading& way : kWays) EXPECT_EQ(copy_or_error(folder, way.reading), whole) << way.way;
+}
+
+TEST(TemplatePieces, NodesWrittenAlikeEachGetComponentsOfTheirOwn) {
+  TempFolder folder;
+  write(folder, "Fields/Farm", field_text(2, 12));
+  write(folder, "Sheds/Shed", kShed);
+  for (const Reading& way : kWays) {
+    World world(WorldConfig::with_assets(folder.path()));
+    world.resources().set_reading(way.reading);
+    Object& farm = world.instantiate(*world.resources().load_template("Fields/Farm"));
+    Sower* first = farm.transform().find("Plot 1/Plant 2")->object().get<Sower>();
+    Sower* alike = farm.transform().find("Plot 1/Plant 6")->object().get<Sower>();
+    ASSERT_TRUE(first && alike) << way.way;
+    ASSERT_NE(first, alike) << way.way;
+    EXPECT_EQ(alike->seeds, 2) << way.way;
+    first->seeds = 9;
+    EXPECT_EQ(alike->seeds, 2) << way.way;
+    EXPECT_EQ(alike->row->path(), "Farm/Plot 0/Plant 1") << way.way;
+  }
 }
 
 TEST(TemplatePieces, AFieldReadAheadInPiecesIsTheSameAndStopsWithItsResources) {
@@ -150,6 +170,11 @@ const Broken kBroken[] = {
      R"("row": "Plot 0/Plant 1", "log": "Plot 0"}}], "children": [{"name": "Seed"}]}, {"name": "Plant 2")",
      R"("row": "Plot 9/Plant 1", "log": "Plot 0"}}], "children": [{"name": "Seed"}]}, {"name": "Plant 2")",
      "no object at the path 'Plot 9/Plant 1'"},
+    // Written like the plants before it but for a number that must be whole.
+    {"AlikeButNotWhole",
+     R"("rotation": [0, 5, 0], "scale": [1, 2, 1], "active": true, "components": [{"type": "Sower", "enabled": false, "fields": {"seeds": 1,)",
+     R"("rotation": [0, 5, 0], "scale": [1, 2, 1], "active": true, "components": [{"type": "Sower", "enabled": false, "fields": {"seeds": 1.0,)",
+     "/template/children/0/children/5/components/0/fields/seeds: expected a whole number"},
     {"StandsForNothing", R"("Sheds/Shed")", R"("Sheds/Nowhere")", "no asset file for the resource path"},
     {"TooDeep", R"({"name": "Seed"})",
      R"({"name": "Seed", "components": [{"type": "Sower", "fields": {"seeds": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}}]})",
