@@ -98,6 +98,16 @@ class Resources {
   /// True when the template at `path` is held parsed (loaded, and not let go since).
   bool holds(std::string_view path) const { return templates_.contains(std::string(path)); }
 
+  /// How a big template file is read: cut into pieces of about `piece_bytes` parsed on up to `threads`
+  /// threads, the reading one among them (`ahead_threads` for a read ahead, which runs beside play). One
+  /// thread reads a file whole, front to back, as the browser, which has no threads, always does.
+  struct Reading {
+    unsigned threads = 1;
+    unsigned ahead_threads = 1;
+    std::size_t piece_bytes = 256 * 1024;
+  };
+  void set_reading(Reading reading) { split_ = reading; }
+
   /// Loads every asset file under the root, except the templates that are read on demand; the errors of
   /// the broken ones, one line each.
   std::vector<std::string> check_all();
@@ -111,6 +121,7 @@ class Resources {
   std::filesystem::path root_;
   std::filesystem::path real_root_;  // the root with its links followed; empty when it is not there
   HandleTable* handles_ = nullptr;
+  Reading split_;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
   std::unordered_map<std::string, std::unique_ptr<DataAsset>> data_;
   // The files being read: a required reference loads what it names while its own file is read, so a file

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math.h"
@@ -38,7 +39,7 @@ class Template {
   /// asset's check asks of the templates it names, before any copy is made.
   template <class T>
   bool root_holds() const {
-    for (const ComponentSpec& spec : body().root_.components)
+    for (const ComponentSpec& spec : specs(body().root_))
       if (holds_a<T>(*spec.type)) return true;
     return false;
   }
@@ -62,6 +63,7 @@ class Template {
  private:
   friend class World;
   friend class TemplateStream;
+  friend class TemplatePieces;
   friend class TemplateCopy;
   struct ComponentSpec {
     const TypeInfo* type;
@@ -77,22 +79,31 @@ class Template {
     Vec3 position{0.0f};
     Quat rotation = kIdentity;
     Vec3 scale{1.0f};
-    std::vector<ComponentSpec> components;
+    /// Shared by the nodes of a file written with the same components (a field's plants of one kind).
+    std::shared_ptr<const std::vector<ComponentSpec>> components;
     std::vector<Node> children;
     /// For a node that stands for another template: that template (a stand-in until it is needed).
     std::shared_ptr<const Template> reference;
   };
 
+  /// The component lists read so far from one file, by their JSON text.
+  using ComponentLists = std::unordered_map<std::string, std::shared_ptr<const std::vector<ComponentSpec>>>;
+  static const std::vector<ComponentSpec>& specs(const Node& node);
+
   /// Itself, or for a stand-in the template its file holds, read now if it has not been. Throws
   /// AssetError; the template stays alive while the resources keep it.
   const Template& body() const;
-  /// `read_children`, when given, are the node's children read already (see TemplateStream).
+  /// `read_children`, when given, are the node's children read already (see TemplateStream). A list of
+  /// components written as one in `lists` is taken from there, and a new one added to it.
   static Node parse_node(const AssetValue& j, ParseContext& ctx, bool& references,
-                         std::vector<Node>* read_children = nullptr);
+                         std::vector<Node>* read_children = nullptr, ComponentLists* lists = nullptr);
   /// The template of a file's "template" member, `root_children` the root's children read already.
   static std::shared_ptr<const Template> parse_tree(std::string path, const AssetValue& tree,
                                                     ParseContext& ctx, std::vector<Node>* root_children,
-                                                    bool references);
+                                                    bool references, ComponentLists* lists = nullptr);
+  /// Throws the AssetError of the first of `checks` that the tree below `root` does not pass.
+  static void check_children(const Node& root, const std::vector<ParseContext::ChildCheck>& checks,
+                             const std::string& file);
   /// The node at a child path below `root` ("" is the root), or null; a path into a node that stands
   /// for another template goes on in that template's tree.
   static const Node* find_node(const Node& root, const std::string& path);

@@ -5,13 +5,16 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "ahead.h"
 #include "asset_json.h"
 #include "linked_types.h"
 #include "nesting.h"
+#include "node_ranges.h"
 #include "platform/registry.h"
 #include "platform/template.h"
+#include "template_pieces.h"
 #include "template_stream.h"
 
 namespace fh {
@@ -39,9 +42,12 @@ std::string read_file(const std::filesystem::path& file, const std::filesystem::
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   // Whatever the size said, the rest of the file too (one that grew since).
-  std::ostringstream rest;
-  if (in) rest << in.rdbuf();
-  return text + rest.str();
+  if (in) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    text += rest.str();
+  }
+  return text;
 }
 
 // "line 3, column 7" of a byte offset, as an editor counts them.
@@ -100,6 +106,12 @@ Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {
   std::error_code error;
   if (!root_.empty()) real_root_ = std::filesystem::canonical(root_, error);
   if (error) real_root_.clear();
+  if (kReadAheadThreads) {
+    // A few threads for a launch's field; a read ahead beside play leaves the rest of the cores to it.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    split_.threads = std::min(cores, 12u);
+    split_.ahead_threads = std::clamp(cores / 4, 1u, 2u);
+  }
   link_ui_types();
   link_render_types();
   link_pool_types();
@@ -120,6 +132,12 @@ struct Resources::ParsedFile {
   // What read the nodes of a template file while it parsed; finish() gives the template.
   std::unique_ptr<ParseContext> ctx;
   std::unique_ptr<TemplateStream> stream;
+  // A file read in pieces: its template, read already.
+  std::shared_ptr<const Template> read;
+
+  std::shared_ptr<const Template> template_of(const std::string& key) const {
+    return read ? read : stream->finish(key, tree);
+  }
 };
 
 std::filesystem::path Resources::file_of(std::string_view path) const {
@@ -148,7 +166,7 @@ bool Resources::exists(std::string_view path) const {
 }
 
 Resources::ParsedFile Resources::read_tree(const std::string& key, const std::atomic<bool>* stop) {
-  ParsedFile parsed{file_of(key), {}, {}, {}};
+  ParsedFile parsed{file_of(key), {}, {}, {}, {}};
   const std::filesystem::path& file = parsed.file;
   const auto real = inside_root(key + ".json");
   if (!real)
@@ -156,9 +174,20 @@ Resources::ParsedFile Resources::read_tree(const std::string& key, const std::at
                      "a link that leads outside the assets folder " + real_root_.string() +
                          "; only files inside it are read");
   const std::string text = read_file(file, *real);
-  if (const auto deep = assets::too_deep(text))
+  const unsigned threads = stop ? split_.ahead_threads : split_.threads;
+  const bool cut = threads > 1 && text.size() > split_.piece_bytes;
+  // Cutting a file finds where it nests too deep on the way.
+  const assets::NodeRanges ranges = cut ? assets::find_node_ranges(text) : assets::NodeRanges{};
+  if (const auto deep = cut ? ranges.too_deep : assets::too_deep(text))
     throw AssetError(file.string(), line_and_column(text, *deep),
                      "nested deeper than " + std::to_string(assets::kMostNesting) + " objects and arrays");
+  if (cut)
+    if (auto pieces = TemplatePieces::read(text, ranges, file.string(), key, *this, stop, threads,
+                                           split_.piece_bytes)) {
+      parsed.tree = std::move(pieces->tree);
+      parsed.read = std::move(pieces->tpl);
+      return parsed;
+    }
   parsed.ctx = std::make_unique<ParseContext>(file.string(), *this, true);
   parsed.stream = std::make_unique<TemplateStream>(*parsed.ctx, stop);
   try {
@@ -204,7 +233,7 @@ Resources::Loaded Resources::load(std::string_view path) {
   const Json& tree = parsed.tree;
 
   if (tree.is_object() && tree.size() == 1 && tree.contains("template")) {
-    auto tpl = parsed.stream->finish(key, tree);
+    auto tpl = parsed.template_of(key);
     templates_.emplace(key, tpl);
     return {tpl, nullptr};
   }
@@ -277,7 +306,7 @@ void Resources::read_ahead(std::string_view path) {
                    // A data asset, or a file the game's thread refuses in its own words when it needs it.
                    if (!tree.is_object() || tree.size() != 1 || !tree.contains("template"))
                      throw ahead::LeftForGameThread{};
-                   return parsed.stream->finish(key, tree);
+                   return parsed.template_of(key);
                  }));
 }
 

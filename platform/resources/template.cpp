@@ -39,8 +39,13 @@ T read(const Json& j, const char* key, T fallback, ParseContext& ctx) {
 
 }  // namespace
 
+const std::vector<Template::ComponentSpec>& Template::specs(const Node& node) {
+  static const std::vector<ComponentSpec> none;
+  return node.components ? *node.components : none;
+}
+
 Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx, bool& references,
-                                    std::vector<Node>* read_children) {
+                                    std::vector<Node>* read_children, ComponentLists* lists) {
   ahead::check_stop();
   const Json& j = AssetValueAccess::json(value);
   if (!j.is_object()) ctx.fail("expected an object node with a name");
@@ -74,27 +79,39 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx, 
   if (j.contains("components")) {
     auto scope = ctx.at("components");
     const Json& list = j["components"];
-    if (!list.is_array()) ctx.fail("expected an array of components");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      auto item = ctx.at(i);
-      const Json& c = list[i];
-      if (!c.is_object()) ctx.fail("expected a component object with a \"type\"");
-      check_keys(c, kComponentKeys, ctx);
-      if (!c.contains("type") || !c["type"].is_string()) ctx.fail("expected a \"type\" naming a component");
-      const std::string type = c["type"].get<std::string>();
-      const TypeInfo* info = Registry::global().find(type);
-      if (!info || info->kind != TypeInfo::Kind::Component) {
-        auto at_type = ctx.at("type");
-        ctx.fail("unknown component type '" + type + "'");
+    // Written alike, read alike: the text tells apart what would read differently (1 and 1.0).
+    std::string text;
+    if (lists) {
+      text = list.dump();
+      if (const auto found = lists->find(text); found != lists->end()) node.components = found->second;
+    }
+    if (!node.components) {
+      if (!list.is_array()) ctx.fail("expected an array of components");
+      std::vector<ComponentSpec> made;
+      made.reserve(list.size());
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        auto item = ctx.at(i);
+        const Json& c = list[i];
+        if (!c.is_object()) ctx.fail("expected a component object with a \"type\"");
+        check_keys(c, kComponentKeys, ctx);
+        if (!c.contains("type") || !c["type"].is_string()) ctx.fail("expected a \"type\" naming a component");
+        const std::string type = c["type"].get<std::string>();
+        const TypeInfo* info = Registry::global().find(type);
+        if (!info || info->kind != TypeInfo::Kind::Component) {
+          auto at_type = ctx.at("type");
+          ctx.fail("unknown component type '" + type + "'");
+        }
+        ComponentSpec spec{info, read<bool>(c, "enabled", true, ctx), {}};
+        if (c.contains("fields")) {
+          auto at_fields = ctx.at("fields");
+          spec.fill = info->parse_fields(view(c["fields"]), ctx);
+        } else {
+          info->check_no_fields(ctx);
+        }
+        made.push_back(std::move(spec));
       }
-      ComponentSpec spec{info, read<bool>(c, "enabled", true, ctx), {}};
-      if (c.contains("fields")) {
-        auto at_fields = ctx.at("fields");
-        spec.fill = info->parse_fields(view(c["fields"]), ctx);
-      } else {
-        info->check_no_fields(ctx);
-      }
-      node.components.push_back(std::move(spec));
+      node.components = std::make_shared<const std::vector<ComponentSpec>>(std::move(made));
+      if (lists) lists->emplace(std::move(text), node.components);
     }
   }
   if (j.contains("children")) {
@@ -104,7 +121,7 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx, 
     if (read_children) node.children = std::move(*read_children);
     for (std::size_t i = 0; i < list.size(); ++i) {
       auto item = ctx.at(i);
-      node.children.push_back(parse_node(view(list[i]), ctx, references));
+      node.children.push_back(parse_node(view(list[i]), ctx, references, nullptr, lists));
     }
   }
   return node;
@@ -115,7 +132,7 @@ const Template::Node& Template::content(const Node& node) {
 }
 
 bool Template::node_holds(const Node& node, bool (*match)(const TypeInfo&)) {
-  for (const ComponentSpec& spec : node.components)
+  for (const ComponentSpec& spec : specs(node))
     if (match(*spec.type)) return true;
   for (const Node& child : node.children)
     if (node_holds(child, match)) return true;
@@ -145,13 +162,13 @@ std::shared_ptr<const Template> Template::parse(std::string path, const AssetVal
 
 std::shared_ptr<const Template> Template::parse_tree(std::string path, const AssetValue& tree,
                                                      ParseContext& ctx, std::vector<Node>* root_children,
-                                                     bool references) {
+                                                     bool references, ComponentLists* lists) {
   auto tpl = std::shared_ptr<Template>(new Template());
   tpl->path_ = std::move(path);
   tpl->references_ = references;
   {
     auto scope = ctx.at("template");
-    tpl->root_ = parse_node(tree, ctx, tpl->references_, root_children);
+    tpl->root_ = parse_node(tree, ctx, tpl->references_, root_children, lists);
     if (tpl->root_.reference) ctx.fail("the root of a template cannot stand for another template");
   }
   std::vector<const Node*> stack{&tpl->root_};
@@ -162,20 +179,25 @@ std::shared_ptr<const Template> Template::parse_tree(std::string path, const Ass
     ++tpl->own_objects_;
     for (const Node& child : node->children) stack.push_back(&child);
   }
-  for (const ParseContext::ChildCheck& check : ctx.child_checks()) {
-    const Node* node = find_node(tpl->root_, check.path);
+  check_children(tpl->root_, ctx.child_checks(), ctx.file());
+  return tpl;
+}
+
+void Template::check_children(const Node& root, const std::vector<ParseContext::ChildCheck>& checks,
+                              const std::string& file) {
+  for (const ParseContext::ChildCheck& check : checks) {
+    const Node* node = find_node(root, check.path);
     if (!node)
-      throw AssetError(ctx.file(), check.place,
+      throw AssetError(file, check.place,
                        "no object at the path '" + check.path + "' below the template's root");
     if (!check.holds) continue;
     bool held = false;
-    for (const ComponentSpec& spec : content(*node).components) held = held || check.holds(*spec.type);
+    for (const ComponentSpec& spec : specs(content(*node))) held = held || check.holds(*spec.type);
     if (!held)
-      throw AssetError(ctx.file(), check.place,
+      throw AssetError(file, check.place,
                        "the object at the path '" + check.path + "' has no " + check.wanted +
                            ", which the game uses through this reference");
   }
-  return tpl;
 }
 
 std::shared_ptr<const Template> Template::stand_in(std::string path, Resources& resources) {
@@ -243,8 +265,8 @@ Object& Template::build_node(World& world, const Node& node, Transform* parent, 
   o.transform_.local_scale_ = node.scale;
   o.transform_.parent_ = parent;
   if (parent) parent->children_.push_back(&o.transform_);
-  o.components_.reserve(node.components.size());
-  for (const ComponentSpec& spec : node.components) {
+  o.components_.reserve(specs(node).size());
+  for (const ComponentSpec& spec : specs(node)) {
     std::unique_ptr<Component> made = spec.type->make_component();
     made->enabled_ = spec.enabled;
     Component& c = o.attach(std::move(made));  // the copy is inactive: no hooks yet
@@ -264,8 +286,8 @@ Object& Template::build_root(World& world, const Node& node, Filled& filled) {
   o.transform_.local_position_ = node.position;
   o.transform_.local_rotation_ = node.rotation;
   o.transform_.local_scale_ = node.scale;
-  o.components_.reserve(node.components.size());
-  for (const ComponentSpec& spec : node.components) {
+  o.components_.reserve(specs(node).size());
+  for (const ComponentSpec& spec : specs(node)) {
     std::unique_ptr<Component> made = spec.type->make_component();
     made->enabled_ = spec.enabled;
     Component& c = o.attach(std::move(made));

@@ -70,7 +70,7 @@ bool TemplateStream::operator()(int, Json::parse_event_t event, Json& parsed) {
         try {
           const auto at = ctx_.at_place(place());
           frames_[frames_.size() - 2].read.push_back(
-              Template::parse_node(view(parsed), ctx_, references_, &frame.read));
+              Template::parse_node(view(parsed), ctx_, references_, &frame.read, &lists_));
         } catch (const AssetError& e) {
           fault_ = e;
         }
@@ -84,7 +84,8 @@ bool TemplateStream::operator()(int, Json::parse_event_t event, Json& parsed) {
 
 std::shared_ptr<const Template> TemplateStream::finish(std::string path, const Json& tree) {
   if (fault_) throw *fault_;
-  return Template::parse_tree(std::move(path), view(tree["template"]), ctx_, &root_children_, references_);
+  return Template::parse_tree(std::move(path), view(tree["template"]), ctx_, &root_children_, references_,
+                              &lists_);
 }
 
 }  // namespace fh

@@ -44,6 +44,7 @@ class TemplateStream {
   std::vector<Frame> frames_;
   std::vector<Template::Node> root_children_;
   bool references_ = false;
+  Template::ComponentLists lists_;
   std::optional<AssetError> fault_;
 };
 
