@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include "ahead.h"
@@ -149,8 +150,19 @@ std::optional<TemplatePieces::Read> TemplatePieces::read(const std::string& text
     references[t] = refers;
   };
   {
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    // The runs go to whichever thread asks next, so a thread that cannot be started leaves its share to
+    // the others; every one started is joined however this block is left.
+    std::vector<std::thread> helpers;
+    struct JoinAll {
+      std::vector<std::thread>& threads;
+      ~JoinAll() {
+        for (std::thread& thread : threads) thread.join();
+      }
+    } join_all{helpers};
+    try {
+      for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+    }
     work(0);
   }
   if (stopped) throw ahead::Stopped{};
