@@ -10,6 +10,7 @@
 // Values are checked when the file is loaded (a wrong type is refused with its place) and applied to
 // every copy; references inside a template are paths of children below the template's root.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -297,11 +298,22 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
   }
 };
 
+/// A number of an asset file as a T; one that T cannot hold (1e300 for a float) is refused rather than
+/// read as an infinity that would spread through every matrix it meets.
+template <class T>
+T number_as(const AssetValue& j, ParseContext& ctx) {
+  if (!j.is_number()) ctx.fail("expected a number");
+  const auto v = j.as_number();
+  if (!(std::abs(v) <= std::numeric_limits<T>::max()))
+    ctx.fail(std::string("expected a number between -") +
+             (sizeof(T) == 4 ? "3.4e38 and 3.4e38" : "1.8e308 and 1.8e308"));
+  return static_cast<T>(v);
+}
+
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static Apply<T> parse(const AssetValue& j, ParseContext& ctx) {
-    if (!j.is_number()) ctx.fail("expected a number");
-    const T v = static_cast<T>(j.as_number());
+    const T v = number_as<T>(j, ctx);
     return [v](T& out, const Resolver&) { out = v; };
   }
 };
@@ -344,8 +356,7 @@ glm::vec<N, float> parse_numbers(const AssetValue& j, ParseContext& ctx) {
   glm::vec<N, float> v;
   for (int i = 0; i < N; ++i) {
     auto scope = ctx.at(static_cast<std::size_t>(i));
-    if (!j[i].is_number()) ctx.fail("expected a number");
-    v[i] = static_cast<float>(j[i].as_number());
+    v[i] = number_as<float>(j[i], ctx);
   }
   return v;
 }

@@ -147,6 +147,15 @@ Bounds enclosing(const std::vector<Bounds>& members) {
   return out;
 }
 
+// The square of the ground a coordinate lies in. One farther than any field reaches shares the outermost
+// square with its neighbours, and one that is no number (a broken template's pose) the middle one.
+std::int64_t cell_of(float coordinate, float cell) {
+  constexpr double kOutermost = 1e15;
+  const double at = std::floor(static_cast<double>(coordinate) / cell);
+  if (std::isnan(at)) return 0;
+  return static_cast<std::int64_t>(std::clamp(at, -kOutermost, kOutermost));
+}
+
 }  // namespace
 
 int StaticBatches::combine(Object& root, const std::vector<Object*>& objects, float cell) {
@@ -169,8 +178,8 @@ int StaticBatches::combine(Object& root, const std::vector<Object*>& objects, fl
       const glm::mat4& model = renderer->transform().local_to_world();
       BatchKey key{kind, renderer->colour, 0, 0};
       if (cell > 0.0f) {
-        key.x = static_cast<std::int64_t>(std::floor(model[3].x / cell));
-        key.z = static_cast<std::int64_t>(std::floor(model[3].z / cell));
+        key.x = cell_of(model[3].x, cell);
+        key.z = cell_of(model[3].z, cell);
       }
       StaticBatch*& batch = made[key];
       if (!batch) {

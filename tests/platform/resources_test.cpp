@@ -195,6 +195,10 @@ const BrokenCase kBroken[] = {
     {"Broken/MissingAsset", "/data/fields/self",
      "no asset file for the resource path 'ScriptableData/Nowhere'"},
     {"Broken/Overflow", "line 2, column 12", "number overflow parsing '1e400'"},
+    {"Broken/BeyondAFloat", "/template/children/0/position/1",
+     "expected a number between -3.4e38 and 3.4e38"},
+    {"Broken/SpeedBeyondAFloat", "/template/components/0/fields/speed",
+     "expected a number between -3.4e38 and 3.4e38"},
     {"Broken/Deep", "line 1, column 932", "nested deeper than 64 objects and arrays"},
     {"Broken/NegativeLevels", "/data/fields", "levels is -2; it cannot be negative"},
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,21 @@ TEST(StaticBatches, CombinesByMaterialIntoWorldSpace) {
         << "all members drawn: one span";
   }
   EXPECT_EQ(instanced(world), 0u) << "batched renderers are not drawn again as instances";
+}
+
+TEST(StaticBatches, RenderersFarBeyondAnySquareOrAtNoNumberAreCombinedAllTheSame) {
+  World world;
+  Object& root = world.create("Field");
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<MeshRenderer*> renderers = {
+      &add_mesh(world, &root.transform(), "Near", "sphere", kRed, {1, 0, 1}),
+      &add_mesh(world, &root.transform(), "Far", "sphere", kRed, {3e38f, 0, -3e38f}),
+      &add_mesh(world, &root.transform(), "Nowhere", "sphere", kRed, {none, 0, none}),
+  };
+  renderers[1]->transform().set_local_scale(Vec3(10.0f));
+  EXPECT_EQ(world.service<StaticBatches>().combine(root, objects_of(renderers), 4.0f), 3);
+  for (const MeshRenderer* renderer : renderers)
+    EXPECT_TRUE(renderer->batched()) << renderer->object().name();
 }
 
 TEST(StaticBatches, TakesOnlyRenderersDrawnNowAndLeavesTheRestInstanced) {
