@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
@@ -162,6 +163,9 @@ struct SceneRenderer::Gl {
   render::DrawList list;
   std::set<std::string> unknown_meshes;  // warned about once each
   bool warned_no_camera = false;
+
+  std::vector<GLsizei> part_counts;  // scratch for one part of every member drawn
+  std::vector<const void*> part_offsets;
 
   std::vector<std::uint64_t> waiting;  // batches not yet uploaded, oldest first
   StaticBatch::Geometry scratch;       // the CPU side of one upload, reused while batches wait
@@ -381,10 +385,12 @@ void SceneRenderer::render() {
   }
 
   glEnable(GL_DEPTH_TEST);
-  // Planes are seen from both sides and scaled meshes may be mirrored: no culling. The world is
-  // left-handed, so a face wound counter-clockwise about its normal shows clockwise on the screen: that
-  // is the front the shader lights.
+  // Leaves and planes are seen from both sides, and an instance's matrix may mirror it: only a static
+  // batch's closed parts are culled, their back faces always behind their front ones (draw_batch). The
+  // world is left-handed, so a face wound counter-clockwise about its normal shows clockwise on the
+  // screen: that is the front the shader lights.
   glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glUseProgram(gl_->program);
   glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
@@ -448,10 +454,39 @@ void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& 
   }
   glBindVertexArray(copy.vao);
   identity_instance(batch.colour());
-  gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), copy.index_type, copy.offsets.data(),
-                          static_cast<GLsizei>(copy.counts.size()));
   ++draw_calls_;
   triangles_drawn_ += copy.index_total / 3;
+  const render::IndexedMesh& mesh = render::mesh_indexed(batch.kind());
+  const auto span = static_cast<std::uint32_t>(mesh.indices.size());
+  // Shadows darken by every face they have, turned away or not.
+  const bool shadow = render::mesh_is_shadow(batch.kind());
+  if (shadow || mesh.closed == 0 || mesh.closed == span) {
+    if (!shadow && mesh.closed == span) glEnable(GL_CULL_FACE);
+    gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), copy.index_type, copy.offsets.data(),
+                            static_cast<GLsizei>(copy.counts.size()));
+    glDisable(GL_CULL_FACE);
+    return;
+  }
+  glEnable(GL_CULL_FACE);
+  // Each member's closed parts come first in its span: every member's closed part in one call, culled,
+  // then every member's open rest in another.
+  for (const bool closed : {true, false}) {
+    gl_->part_counts.clear();
+    gl_->part_offsets.clear();
+    const std::uint32_t start = closed ? 0 : mesh.closed, count = closed ? mesh.closed : span - mesh.closed;
+    for (std::size_t r = 0; r < copy.counts.size(); ++r) {
+      const auto first =
+          static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(copy.offsets[r]) / copy.index_size);
+      const auto end = first + static_cast<std::uint32_t>(copy.counts[r]);
+      for (std::uint32_t member = first; member < end; member += span) {
+        gl_->part_counts.push_back(static_cast<GLsizei>(count));
+        gl_->part_offsets.push_back(reinterpret_cast<const void*>((member + start) * copy.index_size));
+      }
+    }
+    gl::multi_draw_elements(GL_TRIANGLES, gl_->part_counts.data(), copy.index_type, gl_->part_offsets.data(),
+                            static_cast<GLsizei>(gl_->part_counts.size()));
+    glDisable(GL_CULL_FACE);
+  }
 }
 
 void SceneRenderer::draw_instances(std::size_t kind) {
