@@ -137,6 +137,7 @@ struct SceneRenderer::Gl {
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
     GLsizei index_total = 0;                  // of the spans in counts
+    std::uint32_t member_count = 0;           // members in the copy
     std::vector<render::Bounds> members;      // of each member
     std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
     bool seen = false;
@@ -164,8 +165,9 @@ struct SceneRenderer::Gl {
   std::set<std::string> unknown_meshes;  // warned about once each
   bool warned_no_camera = false;
 
-  std::vector<GLsizei> part_counts;  // scratch for one part of every member drawn
+  std::vector<GLsizei> part_counts;  // scratch for the spans of one part of the members drawn
   std::vector<const void*> part_offsets;
+  std::vector<std::uint32_t> parted;  // scratch for a batch's indices, closed parts first
 
   std::vector<std::uint64_t> waiting;  // batches not yet uploaded, oldest first
   StaticBatch::Geometry scratch;       // the CPU side of one upload, reused while batches wait
@@ -175,6 +177,21 @@ struct SceneRenderer::Gl {
     const StaticBatch& batch = *copy.batch;
     batch.write_geometry(scratch);
     copy.members = render::member_bounds(batch);
+    const render::IndexedMesh& mesh = render::mesh_indexed(batch.kind());
+    const std::size_t span = mesh.indices.size();
+    copy.member_count = static_cast<std::uint32_t>(scratch.indices.size() / span);
+    if (mesh.closed > 0 && mesh.closed < span) {
+      // Every member's closed part, in member order, and then every member's open rest: the members
+      // drawn, mostly neighbours, make a few long spans in each half instead of two short ones each.
+      parted.clear();
+      for (const bool closed : {true, false})
+        for (std::size_t first = 0; first < scratch.indices.size(); first += span)
+          parted.insert(
+              parted.end(),
+              scratch.indices.begin() + static_cast<std::ptrdiff_t>(first + (closed ? 0 : mesh.closed)),
+              scratch.indices.begin() + static_cast<std::ptrdiff_t>(first + (closed ? mesh.closed : span)));
+      scratch.indices.swap(parted);
+    }
     glGenVertexArrays(1, &copy.vao);
     glBindVertexArray(copy.vao);
     glGenBuffers(1, &copy.vertices);
@@ -255,6 +272,7 @@ struct SceneRenderer::Gl {
       // Nothing more to write: the CPU copy goes.
       scratch = {};
       short_indices = {};
+      parted = {};
     }
   }
 };
@@ -468,20 +486,20 @@ void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& 
     return;
   }
   glEnable(GL_CULL_FACE);
-  // Each member's closed parts come first in its span: every member's closed part in one call, culled,
-  // then every member's open rest in another.
+  // The copy holds every member's closed part first, then every member's open rest (upload): each span
+  // of members drawn is a span in each half, the first culled.
+  const std::uint32_t open = span - mesh.closed;
   for (const bool closed : {true, false}) {
     gl_->part_counts.clear();
     gl_->part_offsets.clear();
-    const std::uint32_t start = closed ? 0 : mesh.closed, count = closed ? mesh.closed : span - mesh.closed;
     for (std::size_t r = 0; r < copy.counts.size(); ++r) {
-      const auto first =
-          static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(copy.offsets[r]) / copy.index_size);
-      const auto end = first + static_cast<std::uint32_t>(copy.counts[r]);
-      for (std::uint32_t member = first; member < end; member += span) {
-        gl_->part_counts.push_back(static_cast<GLsizei>(count));
-        gl_->part_offsets.push_back(reinterpret_cast<const void*>((member + start) * copy.index_size));
-      }
+      const auto first = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(copy.offsets[r]) /
+                                                    copy.index_size / span);
+      const auto members = static_cast<std::uint32_t>(copy.counts[r]) / span;
+      const std::uint32_t start =
+          closed ? first * mesh.closed : copy.member_count * mesh.closed + first * open;
+      gl_->part_counts.push_back(static_cast<GLsizei>(members * (closed ? mesh.closed : open)));
+      gl_->part_offsets.push_back(reinterpret_cast<const void*>(start * copy.index_size));
     }
     gl::multi_draw_elements(GL_TRIANGLES, gl_->part_counts.data(), copy.index_type, gl_->part_offsets.data(),
                             static_cast<GLsizei>(gl_->part_counts.size()));
