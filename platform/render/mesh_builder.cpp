@@ -19,8 +19,10 @@ void MeshBuilder::corner_triangle(const MeshVertex& a, const MeshVertex& b, cons
   // Pinched grid rows (a pole, a tip) give slivers of no area: they would draw nothing.
   if (glm::length(glm::cross(b.position - a.position, c.position - a.position)) < 1e-5f) return;
   triangles_.push_back(a);
-  triangles_.push_back(b);
-  triangles_.push_back(c);
+  // A mirroring `at` turns the winding inside out: put it back, so closed parts stay wound outward.
+  const bool mirrored = glm::determinant(glm::mat3(at)) < 0.0f;
+  triangles_.push_back(mirrored ? c : b);
+  triangles_.push_back(mirrored ? b : c);
 }
 
 void MeshBuilder::surface(const Surface& point, int columns, int rows, bool closed, const Paint& paint) {

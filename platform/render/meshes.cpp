@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "closed_parts.h"
 #include "models.h"
 
 namespace fh::render {
@@ -139,14 +140,23 @@ struct Bits {
   }
 };
 
+// Closed parts first, so that a batch draws each member in two spans: culled, then not.
 IndexedMesh merge(const Mesh& triangles) {
   IndexedMesh out;
   std::map<MeshVertex, std::uint32_t, Bits> seen;
   out.indices.reserve(triangles.size());
-  for (const MeshVertex& corner : triangles) {
-    const auto [it, fresh] = seen.try_emplace(corner, static_cast<std::uint32_t>(out.vertices.size()));
-    if (fresh) out.vertices.push_back(corner);
-    out.indices.push_back(it->second);
+  const std::vector<bool> closed = closed_triangles(triangles);
+  for (const bool closed_pass : {true, false}) {
+    for (std::size_t t = 0; t < closed.size(); ++t) {
+      if (closed[t] != closed_pass) continue;
+      for (std::size_t c = 3 * t; c < 3 * t + 3; ++c) {
+        const auto [it, fresh] =
+            seen.try_emplace(triangles[c], static_cast<std::uint32_t>(out.vertices.size()));
+        if (fresh) out.vertices.push_back(triangles[c]);
+        out.indices.push_back(it->second);
+      }
+    }
+    if (closed_pass) out.closed = static_cast<std::uint32_t>(out.indices.size());
   }
   return out;
 }

@@ -27,10 +27,13 @@ std::size_t mesh_kind(std::string_view name);
 const std::vector<MeshVertex>& mesh_triangles(std::size_t kind);
 
 /// The same triangles with their shared corners merged: the corners once each and three indices per
-/// triangle, in the order mesh_triangles gives them.
+/// triangle, those of closed parts (closed_parts.h) first, each part's in the order mesh_triangles gives
+/// them.
 struct IndexedMesh {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;
+  /// How many of the indices, from the first, are of closed parts: their back faces may be culled.
+  std::uint32_t closed = 0;
 };
 const IndexedMesh& mesh_indexed(std::size_t kind);
 

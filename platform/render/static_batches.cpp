@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <glm/matrix.hpp>
 #include <unordered_map>
 #include <utility>
 
@@ -101,7 +102,14 @@ void StaticBatch::write_geometry(Geometry& out) const {
     const auto base = static_cast<std::uint32_t>(out.vertices.size());
     for (const MeshVertex& v : mesh.vertices)
       out.vertices.push_back({Vec3(model * glm::vec4(v.position, 1.0f)), normal_matrix * v.normal, v.colour});
-    for (const std::uint32_t i : mesh.indices) out.indices.push_back(base + i);
+    // A mirroring matrix turns each triangle's winding inside out: reversed, closed parts stay wound
+    // outward for the renderer's culling of their back faces.
+    const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+    for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
+      out.indices.push_back(base + mesh.indices[i]);
+      out.indices.push_back(base + mesh.indices[mirrored ? i + 2 : i + 1]);
+      out.indices.push_back(base + mesh.indices[mirrored ? i + 1 : i + 2]);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
@@ -136,6 +137,7 @@ struct SceneRenderer::Gl {
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
     GLsizei index_total = 0;                  // of the spans in counts
+    std::uint32_t member_count = 0;           // members in the copy
     std::vector<render::Bounds> members;      // of each member
     std::vector<StaticBatch::Range> in_view;  // scratch for the spans in view
     bool seen = false;
@@ -163,6 +165,10 @@ struct SceneRenderer::Gl {
   std::set<std::string> unknown_meshes;  // warned about once each
   bool warned_no_camera = false;
 
+  std::vector<GLsizei> part_counts;  // scratch for the spans of one part of the members drawn
+  std::vector<const void*> part_offsets;
+  std::vector<std::uint32_t> parted;  // scratch for a batch's indices, closed parts first
+
   std::vector<std::uint64_t> waiting;  // batches not yet uploaded, oldest first
   StaticBatch::Geometry scratch;       // the CPU side of one upload, reused while batches wait
   std::vector<std::uint16_t> short_indices;
@@ -171,6 +177,21 @@ struct SceneRenderer::Gl {
     const StaticBatch& batch = *copy.batch;
     batch.write_geometry(scratch);
     copy.members = render::member_bounds(batch);
+    const render::IndexedMesh& mesh = render::mesh_indexed(batch.kind());
+    const std::size_t span = mesh.indices.size();
+    copy.member_count = static_cast<std::uint32_t>(scratch.indices.size() / span);
+    if (mesh.closed > 0 && mesh.closed < span) {
+      // Every member's closed part, in member order, and then every member's open rest: the members
+      // drawn, mostly neighbours, make a few long spans in each half instead of two short ones each.
+      parted.clear();
+      for (const bool closed : {true, false})
+        for (std::size_t first = 0; first < scratch.indices.size(); first += span)
+          parted.insert(
+              parted.end(),
+              scratch.indices.begin() + static_cast<std::ptrdiff_t>(first + (closed ? 0 : mesh.closed)),
+              scratch.indices.begin() + static_cast<std::ptrdiff_t>(first + (closed ? mesh.closed : span)));
+      scratch.indices.swap(parted);
+    }
     glGenVertexArrays(1, &copy.vao);
     glBindVertexArray(copy.vao);
     glGenBuffers(1, &copy.vertices);
@@ -251,6 +272,7 @@ struct SceneRenderer::Gl {
       // Nothing more to write: the CPU copy goes.
       scratch = {};
       short_indices = {};
+      parted = {};
     }
   }
 };
@@ -381,10 +403,12 @@ void SceneRenderer::render() {
   }
 
   glEnable(GL_DEPTH_TEST);
-  // Planes are seen from both sides and scaled meshes may be mirrored: no culling. The world is
-  // left-handed, so a face wound counter-clockwise about its normal shows clockwise on the screen: that
-  // is the front the shader lights.
+  // Leaves and planes are seen from both sides, and an instance's matrix may mirror it: only a static
+  // batch's closed parts are culled, their back faces always behind their front ones (draw_batch). The
+  // world is left-handed, so a face wound counter-clockwise about its normal shows clockwise on the
+  // screen: that is the front the shader lights.
   glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glUseProgram(gl_->program);
   glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
@@ -448,10 +472,39 @@ void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& 
   }
   glBindVertexArray(copy.vao);
   identity_instance(batch.colour());
-  gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), copy.index_type, copy.offsets.data(),
-                          static_cast<GLsizei>(copy.counts.size()));
   ++draw_calls_;
   triangles_drawn_ += copy.index_total / 3;
+  const render::IndexedMesh& mesh = render::mesh_indexed(batch.kind());
+  const auto span = static_cast<std::uint32_t>(mesh.indices.size());
+  // Shadows darken by every face they have, turned away or not.
+  const bool shadow = render::mesh_is_shadow(batch.kind());
+  if (shadow || mesh.closed == 0 || mesh.closed == span) {
+    if (!shadow && mesh.closed == span) glEnable(GL_CULL_FACE);
+    gl::multi_draw_elements(GL_TRIANGLES, copy.counts.data(), copy.index_type, copy.offsets.data(),
+                            static_cast<GLsizei>(copy.counts.size()));
+    glDisable(GL_CULL_FACE);
+    return;
+  }
+  glEnable(GL_CULL_FACE);
+  // The copy holds every member's closed part first, then every member's open rest (upload): each span
+  // of members drawn is a span in each half, the first culled.
+  const std::uint32_t open = span - mesh.closed;
+  for (const bool closed : {true, false}) {
+    gl_->part_counts.clear();
+    gl_->part_offsets.clear();
+    for (std::size_t r = 0; r < copy.counts.size(); ++r) {
+      const auto first = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(copy.offsets[r]) /
+                                                    copy.index_size / span);
+      const auto members = static_cast<std::uint32_t>(copy.counts[r]) / span;
+      const std::uint32_t start =
+          closed ? first * mesh.closed : copy.member_count * mesh.closed + first * open;
+      gl_->part_counts.push_back(static_cast<GLsizei>(members * (closed ? mesh.closed : open)));
+      gl_->part_offsets.push_back(reinterpret_cast<const void*>(start * copy.index_size));
+    }
+    gl::multi_draw_elements(GL_TRIANGLES, gl_->part_counts.data(), copy.index_type, gl_->part_offsets.data(),
+                            static_cast<GLsizei>(gl_->part_counts.size()));
+    glDisable(GL_CULL_FACE);
+  }
 }
 
 void SceneRenderer::draw_instances(std::size_t kind) {

@@ -2,11 +2,13 @@
 // The OpenGL drawing of the scene: every active, enabled MeshRenderer, seen from the deepest active
 // Camera, lit by a sun and by the sky and the ground's bounce, the far field fading into haze. Shadows
 // are meshes of their own (render::mesh_is_shadow) that darken what lies under them, drawn last. Each static
-// batch (StaticBatches) goes in one call; the other meshes of one kind go in one instanced call. Instances
-// and batches wholly out of the camera's view are left out. A batch reaches the GPU when it first comes
-// into view, or before that a few at a time in the frames after it is made, so that no one frame writes
-// and uploads a whole new field. While the ad screen covers the game, a frame that would draw the same
-// picture as the one before puts a kept copy of it back instead (covered_scene.h).
+// batch (StaticBatches) goes in one call, or two when its mesh has closed parts and open ones, the faces
+// of its closed parts (render::IndexedMesh::closed) that turn away from the eye culled; the other meshes
+// of one kind go in one instanced call. Instances and batches wholly out of the camera's view are left
+// out. A batch reaches the GPU when it first comes into view, or before that a few at a time in the frames
+// after it is made, so that no one frame writes and uploads a whole new field. While the ad screen covers the
+// game, a frame that would draw the same picture as the one before puts a kept copy of it back instead
+// (covered_scene.h).
 
 #include <cstddef>
 #include <cstdint>
