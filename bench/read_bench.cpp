@@ -6,12 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "bench/scaled_assets.h"
 #include "platform/resources.h"
 #include "platform/template.h"
 
@@ -19,33 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The scaled asset folders, made once per run and removed at its end.
-class ScaledAssets {
- public:
-  ~ScaledAssets() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  // The folder with `times` the shipped plants, or empty when the script failed.
-  fs::path folder(int times) {
-    if (auto it = made_.find(times); it != made_.end()) return it->second;
-    if (root_.empty()) {
-      const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-      root_ = fs::temp_directory_path() / ("fieldhop-read-bench-" + std::to_string(stamp));
-    }
-    const fs::path out = root_ / (std::to_string(times) + "x");
-    const fs::path script = fs::path(FIELDHOP_ASSETS_DIR).parent_path() / "tools" / "make_assets.py";
-    const std::string command = "python3 '" + script.string() + "' --plants " + std::to_string(times) +
-                                " --out '" + out.string() + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) return {};
-    return made_[times] = out;
-  }
-
- private:
-  fs::path root_;
-  std::map<int, fs::path> made_;
-};
-ScaledAssets scaled_assets;
+fh::bench::ScaledAssets scaled_assets("read-bench");
 
 // range(0): times the shipped plants; range(1): threads (1 reads the file whole).
 void BM_ReadField(benchmark::State& state) {

@@ -5,16 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "app/autoplay.h"
 #include "app/game_scene.h"
+#include "bench/scaled_assets.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -24,34 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The scaled asset folders, made once per run and removed at its end.
-class ScaledAssets {
- public:
-  ~ScaledAssets() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  // The folder with `times` the shipped plants, or empty when the script failed.
-  fs::path folder(int times) {
-    if (times == 1) return FIELDHOP_ASSETS_DIR;
-    if (auto it = made_.find(times); it != made_.end()) return it->second;
-    if (root_.empty()) {
-      const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-      root_ = fs::temp_directory_path() / ("fieldhop-search-bench-" + std::to_string(stamp));
-    }
-    const fs::path out = root_ / (std::to_string(times) + "x");
-    const fs::path script = fs::path(FIELDHOP_ASSETS_DIR).parent_path() / "tools" / "make_assets.py";
-    const std::string command = "python3 '" + script.string() + "' --plants " + std::to_string(times) +
-                                " --out '" + out.string() + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) return {};
-    return made_[times] = out;
-  }
-
- private:
-  fs::path root_;
-  std::map<int, fs::path> made_;
-};
-ScaledAssets scaled_assets;
+fh::bench::ScaledAssets scaled_assets("search-bench");
 
 // Objects as the game's are: a plant (a trigger sphere and its mesh), a button (a rectangle, an image,
 // a label and the button), and a harvester's root (a body, a box, a mesh and a few behaviours).
