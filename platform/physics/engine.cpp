@@ -142,11 +142,28 @@ void Engine::bind(Shape& s, Body* body) {
   if (body && !s.trigger) {
     fit(s, dims_of(s), c.transform().lossy_scale());
     s.seen_center = c.center;
-    std::tie(s.part_position, s.part_rotation) = part_pose(*body, c);
+    std::tie(s.position, s.rotation) = part_pose(*body, c);
     s.part = static_cast<int>(body->parts.size());
     body->parts.push_back(&s);
-    body->compound->addChildShape(to_bt(s.part_position, s.part_rotation), s.geometry.get());
+    body->compound->addChildShape(to_bt(s.position, s.rotation), s.geometry.get());
     configure(*body);  // mass spread and layers change with the parts
+    return;
+  }
+  // Asleep for good, and never in Bullet's object list: Bullet's own walks over its objects (bounding
+  // boxes, islands, kinematic state) would otherwise visit every plant every step. A static trigger
+  // needs no contact points, only a yes or a no, so it sits in our grid with its pose and shape alone,
+  // where adding a whole field costs a cell lookup or a few a plant and nothing afterwards. A static
+  // solid sits in the broadphase, which pairs it with movers only; the narrowphase needs nothing more
+  // than its pose and shape.
+  if (!body && s.trigger) {
+    // Where a pose that is not a number leaves it, as Bullet leaves a new object: at the origin.
+    s.position = Vec3(0.0f);
+    s.rotation = kIdentity;
+    place(s);
+    btVector3 low, high;
+    bounds(*s.geometry, to_bt(s.position, s.rotation), low, high);
+    s.grid = grid.insert(s, low, high);
+    watch(s);
     return;
   }
   s.object = std::make_unique<btCollisionObject>();
@@ -164,24 +181,19 @@ void Engine::bind(Shape& s, Body* body) {
     dynamics.addCollisionObject(&o, kMoverGroup, kAllGroups);
     return;
   }
-  // Asleep for good, and never in Bullet's object list: Bullet's own walks over its objects (bounding
-  // boxes, islands, kinematic state) would otherwise visit every plant every step. A static solid sits in
-  // the broadphase, which pairs it with movers only; a static trigger needs no contact points, only a
-  // yes or a no, so it sits in our grid instead, where adding a whole field costs a cell lookup or a few
-  // a plant and nothing afterwards. Either way the narrowphase needs nothing more than its pose and
-  // shape.
   o.setCollisionFlags(response | btCollisionObject::CF_STATIC_OBJECT);
   o.forceActivationState(ISLAND_SLEEPING);
   place(s);
   btVector3 low, high;
   bounds(o, low, high);
-  if (s.trigger)
-    s.grid = grid.insert(s, low, high);
-  else
-    o.setBroadphaseHandle(broadphase.createProxy(low, high, s.geometry->getShapeType(), &o, kStaticGroup,
-                                                 kMoverGroup, &dispatcher));
+  o.setBroadphaseHandle(broadphase.createProxy(low, high, s.geometry->getShapeType(), &o, kStaticGroup,
+                                               kMoverGroup, &dispatcher));
+  watch(s);
+}
+
+void Engine::watch(Shape& s) {
   // From here on its transform tells it of changes; until then it is looked at in the next step.
-  c.transform().add_watcher(s);
+  s.collider->transform().add_watcher(s);
   queue(s, false);
 }
 
@@ -200,8 +212,9 @@ void Shape::on_transform_changed(Transform&) {
   engine->queue(*this, true);
 }
 
-void Engine::bounds(const btCollisionObject& o, btVector3& low, btVector3& high) const {
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), low, high);
+void Engine::bounds(const btCollisionShape& shape, const btTransform& pose, btVector3& low,
+                    btVector3& high) const {
+  shape.getAabb(pose, low, high);
   const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   low -= margin;
   high += margin;
@@ -212,15 +225,16 @@ void Engine::unbind(Shape& s) {
     dynamics.removeCollisionObject(s.object.get());
     s.object.reset();
     std::erase(s.body->riders, &s);
-  } else if (s.object) {
-    if (btBroadphaseProxy* proxy = s.object->getBroadphaseHandle()) {
-      broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
-      broadphase.destroyProxy(proxy, &dispatcher);
-    } else {
+  } else if (standalone(s)) {
+    if (s.grid != StaticGrid::kNone) {
       grid.remove(s.grid);
       s.grid = StaticGrid::kNone;
+    } else {
+      btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
+      broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+      broadphase.destroyProxy(proxy, &dispatcher);
+      s.object.reset();
     }
-    s.object.reset();
     s.collider->transform().remove_watcher(s);
     if (s.queued == round) pending[s.pending_at].shape = nullptr;
     s.queued = 0;
@@ -300,16 +314,20 @@ void Engine::place(Shape& s) {
     s.told = true;
     return;
   }
+  if (!s.object) {
+    // A static trigger: its pose, and its place in the grid once it has one.
+    s.position = position;
+    s.rotation = t.rotation();
+    if (s.grid == StaticGrid::kNone) return;
+    btVector3 low, high;
+    bounds(*s.geometry, to_bt(s.position, s.rotation), low, high);
+    grid.move(s.grid, low, high);
+    return;
+  }
   const btTransform pose = to_bt(position, t.rotation());
   s.object->setWorldTransform(pose);
   s.object->setInterpolationWorldTransform(pose);
-  if (s.object->getBroadphaseHandle()) {
-    dynamics.updateSingleAabb(s.object.get());
-  } else if (s.grid != StaticGrid::kNone) {
-    btVector3 low, high;
-    bounds(*s.object, low, high);
-    grid.move(s.grid, low, high);
-  }
+  if (s.object->getBroadphaseHandle()) dynamics.updateSingleAabb(s.object.get());
 }
 
 // The pose of a part in its body's frame (the body object's position and rotation, without its scale).

@@ -13,8 +13,8 @@
 
 #include "platform/log.h"
 #include "platform/physics.h"
-#include "static_grid.h"
 #include "platform/recycler.h"
+#include "static_grid.h"
 
 namespace fh::physics_detail {
 
@@ -86,17 +86,20 @@ struct Shape final : TransformWatcher {
   StaticGrid::Slot grid = StaticGrid::kNone;  // a static trigger's place in Engine::grid
   Geometry kind = Geometry::Box;
   std::unique_ptr<btConvexInternalShape> geometry;
-  Body* body = nullptr;                       // the body it moves with, or null when static
-  bool trigger = false;                       // as bound
-  std::unique_ptr<btCollisionObject> object;  // static colliders and triggers riding a body
-  int part = -1;                              // child index in the body's compound, for solid parts
+  Body* body = nullptr;  // the body it moves with, or null when static
+  bool trigger = false;  // as bound
+  // Static solids and triggers riding a body. A static trigger has none: Bullet never sees it, and what
+  // it meets is tested on its pose below.
+  std::unique_ptr<btCollisionObject> object;
+  int part = -1;  // child index in the body's compound, for solid parts
   // What the Bullet side was last made from, to notice what code changed.
   glm::mat4 seen_matrix{0.0f};
   Vec3 seen_center{0.0f};
   Vec3 seen_dims{-1.0f};  // size, or (radius, 0, 0)
   Vec3 seen_scale{0.0f};
-  Vec3 part_position{0.0f};
-  Quat part_rotation = kIdentity;
+  // A solid part's pose in its body's frame, or a static trigger's in the world.
+  Vec3 position{0.0f};
+  Quat rotation = kIdentity;
   bool told = false;  // a bad size or pose has been logged
 
   void on_transform_changed(Transform&) override;
@@ -218,7 +221,7 @@ struct Engine {
   std::vector<Pair> overlaps;           // sorted
   std::vector<Pair> touching, entered;  // kept to save allocating each step
   std::vector<Report> reports;
-  std::vector<Shape*> walked_shapes;  // scratch of sync_body and remove_body
+  std::vector<Shape*> walked_shapes;             // scratch of sync_body and remove_body
   std::vector<std::vector<Shape*>> spare_lists;  // emptied part and rider lists of removed bodies
   // Scratch of Physics::dispatch: the step's reports while they are told, and one object's listeners.
   std::vector<Report> told;
@@ -240,6 +243,10 @@ struct Engine {
     unbind(s);
     bind(s, body);
   }
+  /// Has the transform of a static tell it of changes, and looks at it in the next step.
+  void watch(Shape& s);
+  /// Bound on its own, not as a part of its body: a static, or a trigger riding a body.
+  static bool standalone(const Shape& s) { return s.object || s.grid != StaticGrid::kNone; }
   void rebind_subtree(Object& root);
   void erase_pairs(const Shape& s);
 
@@ -255,12 +262,16 @@ struct Engine {
   void sync_standalone(Shape& s);
   void sync_static(const Pending& p);
   /// Bounds for the broadphase or the grid: the shape's box widened by the margin Bullet gives its own.
-  void bounds(const btCollisionObject& o, btVector3& low, btVector3& high) const;
+  void bounds(const btCollisionShape& shape, const btTransform& pose, btVector3& low, btVector3& high) const;
+  void bounds(const btCollisionObject& o, btVector3& low, btVector3& high) const {
+    bounds(*o.getCollisionShape(), o.getWorldTransform(), low, high);
+  }
   /// Static triggers near each mover, tested as Bullet's near callback tests the pairs it finds.
   void meet_static_triggers();
   void write_back();
   void gather();
   void touch(const btCollisionObject& o0, const btCollisionObject& o1);
+  void touch(Shape& a, const btTransform& pose_a, const btCollisionObject& o1);
 };
 
 }  // namespace fh::physics_detail

@@ -71,7 +71,7 @@ void Engine::meet_static_triggers() {
   btVector3 low, high;
   auto meet = [&](const btCollisionObject& mover) {
     bounds(mover, low, high);
-    grid.query(low, high, [&](Shape& s) { touch(*s.object, mover); });
+    grid.query(low, high, [&](Shape& s) { touch(s, to_bt(s.position, s.rotation), mover); });
   };
   for (const auto& body : bodies) {
     if (!body->parts.empty()) meet(*body->object);
@@ -119,9 +119,9 @@ void Engine::sync_part(Body& b, Shape& s) {
   const bool refit = dims != s.seen_dims || scale != s.seen_scale;
   if (refit) fit(s, dims, scale);
   const auto [position, rotation] = part_pose(b, c);
-  if (!refit && position == s.part_position && rotation == s.part_rotation) return;
-  s.part_position = position;
-  s.part_rotation = rotation;
+  if (!refit && position == s.position && rotation == s.rotation) return;
+  s.position = position;
+  s.rotation = rotation;
   s.seen_center = c.center;
   b.compound->updateChildTransform(s.part, to_bt(position, rotation), true);
   if (refit) configure(b);
@@ -129,7 +129,7 @@ void Engine::sync_part(Body& b, Shape& s) {
 
 void Engine::sync_standalone(Shape& s) {
   const Collider& c = *s.collider;
-  if (!s.object) return bind(s, body_for(c));  // its body went without taking it along
+  if (!standalone(s)) return bind(s, body_for(c));  // its body went without taking it along
   const bool moved = c.transform().local_to_world() != s.seen_matrix;
   if (s.body) {
     // A rider checks every step that it still moves with its body (it may have been moved elsewhere).
@@ -248,11 +248,13 @@ void each_collider(const btCollisionObject& o, F&& f) {
 }
 
 void Engine::touch(const btCollisionObject& o0, const btCollisionObject& o1) {
-  each_collider(o0, [&](Shape& a, const btTransform& pose_a) {
-    each_collider(o1, [&](Shape& b, const btTransform& pose_b) {
-      if (qualifies(a, b) && overlap(a, pose_a, b, pose_b))
-        touching.push_back(a.id < b.id ? Pair{&a, &b} : Pair{&b, &a});
-    });
+  each_collider(o0, [&](Shape& a, const btTransform& pose_a) { touch(a, pose_a, o1); });
+}
+
+void Engine::touch(Shape& a, const btTransform& pose_a, const btCollisionObject& o1) {
+  each_collider(o1, [&](Shape& b, const btTransform& pose_b) {
+    if (qualifies(a, b) && overlap(a, pose_a, b, pose_b))
+      touching.push_back(a.id < b.id ? Pair{&a, &b} : Pair{&b, &a});
   });
 }
 
