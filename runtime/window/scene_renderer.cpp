@@ -44,11 +44,11 @@ constexpr float kFogEnd = 180.0f;
 // milliseconds of llvmpipe's time.
 constexpr std::size_t kSpareUploadVertices = 60000;
 
-// The body after the backend's version line, which must come first.
-GLuint compile(GLenum kind, const char* body) {
+// The body after the backend's version line, which must come first, and the definitions it is given.
+GLuint compile(GLenum kind, const char* defines, const char* body) {
   const GLuint shader = glCreateShader(kind);
-  const char* const source[] = {gl::kShaderVersion, "\n", body};
-  glShaderSource(shader, 3, source, nullptr);
+  const char* const source[] = {gl::kShaderVersion, "\n", defines, body};
+  glShaderSource(shader, 4, source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -62,11 +62,11 @@ GLuint compile(GLenum kind, const char* body) {
   return shader;
 }
 
-GLuint link(const char* vertex, const char* fragment) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+GLuint link(const char* vertex_defines, const char* vertex, const char* fragment) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex_defines, vertex);
   GLuint fs = 0;
   try {
-    fs = compile(GL_FRAGMENT_SHADER, fragment);
+    fs = compile(GL_FRAGMENT_SHADER, "", fragment);
   } catch (...) {
     glDeleteShader(vs);
     throw;
@@ -98,17 +98,6 @@ void vertex_attributes() {
   glEnableVertexAttribArray(10);
   glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, colour)));
-}
-
-// Static batches are already in world space: their model and normal matrices are the identity, given
-// as constant attribute values since a batch's vertex array leaves those attributes off.
-void identity_instance(Colour colour) {
-  for (GLuint c = 0; c < 4; ++c)
-    glVertexAttrib4f(2 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f,
-                     c == 3 ? 1.0f : 0.0f);
-  for (GLuint c = 0; c < 3; ++c)
-    glVertexAttrib3f(6 + c, c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f);
-  glVertexAttrib4fv(9, glm::value_ptr(colour));
 }
 
 }  // namespace
@@ -153,10 +142,14 @@ struct SceneRenderer::Gl {
       copy.index_total += static_cast<GLsizei>(range.count);
     }
   }
-  GLuint program = 0;
-  GLint view_projection = -1;
-  GLint eye = -1;
-  GLint unlit = -1;
+  // The scene's shaders made for instances, and for static batches, whose corners are in the world.
+  struct Program {
+    GLuint id = 0;
+    GLint view_projection = -1;
+    GLint eye = -1;
+    GLint unlit = -1;
+  };
+  Program instanced, batched;
   std::array<Batch, kMeshKinds> batches;
   std::unordered_map<std::uint64_t, Static> statics;  // by StaticBatch::id
   std::uint64_t statics_revision = 0;
@@ -279,20 +272,29 @@ struct SceneRenderer::Gl {
 
 SceneRenderer::SceneRenderer(World& world)
     : world_(world), gl_(std::make_unique<Gl>()), covered_(std::make_unique<CoveredScene>()) {
-  gl_->program = link(shaders::kSceneVertex, shaders::kSceneFragment);
-  gl_->view_projection = glGetUniformLocation(gl_->program, "view_projection");
-  gl_->eye = glGetUniformLocation(gl_->program, "eye");
-  gl_->unlit = glGetUniformLocation(gl_->program, "unlit");
-  glUseProgram(gl_->program);
-  const auto set3 = [&](const char* name, Vec3 value) {
-    glUniform3fv(glGetUniformLocation(gl_->program, name), 1, glm::value_ptr(value));
-  };
-  set3("light_direction", kLightDirection);
-  set3("sun", kSun);
-  set3("sky_light", kSkyLight);
-  set3("ground_light", kGroundLight);
-  set3("haze", kHaze);
-  glUniform2f(glGetUniformLocation(gl_->program, "fog_range"), kFogStart, kFogEnd);
+  gl_->instanced.id = link("", shaders::kSceneVertex, shaders::kSceneFragment);
+  try {
+    gl_->batched.id = link("#define WORLD_SPACE\n", shaders::kSceneVertex, shaders::kSceneFragment);
+  } catch (...) {
+    glDeleteProgram(gl_->instanced.id);
+    throw;
+  }
+  for (Gl::Program* program : {&gl_->instanced, &gl_->batched}) {
+    const GLuint id = program->id;
+    program->view_projection = glGetUniformLocation(id, "view_projection");
+    program->eye = glGetUniformLocation(id, "eye");
+    program->unlit = glGetUniformLocation(id, "unlit");
+    glUseProgram(id);
+    const auto set3 = [&](const char* name, Vec3 value) {
+      glUniform3fv(glGetUniformLocation(id, name), 1, glm::value_ptr(value));
+    };
+    set3("light_direction", kLightDirection);
+    set3("sun", kSun);
+    set3("sky_light", kSkyLight);
+    set3("ground_light", kGroundLight);
+    set3("haze", kHaze);
+    glUniform2f(glGetUniformLocation(id, "fog_range"), kFogStart, kFogEnd);
+  }
 
   for (std::size_t i = 0; i < kMeshKinds; ++i) {
     Gl::Batch& batch = gl_->batches[i];
@@ -340,7 +342,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &batch.vertices);
     glDeleteVertexArrays(1, &batch.vao);
   }
-  glDeleteProgram(gl_->program);
+  glDeleteProgram(gl_->instanced.id);
+  glDeleteProgram(gl_->batched.id);
 }
 
 void SceneRenderer::set_viewport(int width, int height, int x, int y) {
@@ -410,15 +413,22 @@ void SceneRenderer::render() {
   glDisable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  glUseProgram(gl_->program);
-  glUniformMatrix4fv(gl_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-  glUniform3fv(gl_->eye, 1, glm::value_ptr(list.camera->transform().position()));
-  glUniform1f(gl_->unlit, 0.0f);
-
-  for (const StaticBatch* batch : list.batches)
-    if (!render::mesh_is_shadow(batch->kind())) draw_batch(*batch, frustum);
-  for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
-    if (!render::mesh_is_shadow(kind)) draw_instances(kind);
+  for (const Gl::Program* program : {&gl_->instanced, &gl_->batched}) {
+    glUseProgram(program->id);
+    glUniformMatrix4fv(program->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+    glUniform3fv(program->eye, 1, glm::value_ptr(list.camera->transform().position()));
+    glUniform1f(program->unlit, 0.0f);
+  }
+  // Both ways in the order drawn: the batches, then the instances.
+  const auto draw_scene = [&](bool shadows) {
+    glUseProgram(gl_->batched.id);
+    for (const StaticBatch* batch : list.batches)
+      if (render::mesh_is_shadow(batch->kind()) == shadows) draw_batch(*batch, frustum);
+    glUseProgram(gl_->instanced.id);
+    for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
+      if (render::mesh_is_shadow(kind) == shadows) draw_instances(kind);
+  };
+  draw_scene(false);
 
   // Shadows last, over what they fall on: they darken what is there (the framebuffer's colour times
   // theirs), unlit, never hiding what stands on them, pulled a little toward the eye so the ground
@@ -428,11 +438,11 @@ void SceneRenderer::render() {
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
-  glUniform1f(gl_->unlit, 1.0f);
-  for (const StaticBatch* batch : list.batches)
-    if (render::mesh_is_shadow(batch->kind())) draw_batch(*batch, frustum);
-  for (std::size_t kind = 0; kind < kMeshKinds; ++kind)
-    if (render::mesh_is_shadow(kind)) draw_instances(kind);
+  for (const Gl::Program* program : {&gl_->instanced, &gl_->batched}) {
+    glUseProgram(program->id);
+    glUniform1f(program->unlit, 1.0f);
+  }
+  draw_scene(true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -471,7 +481,8 @@ void SceneRenderer::draw_batch(const StaticBatch& batch, const render::Frustum& 
     if (copy.counts.empty()) return;
   }
   glBindVertexArray(copy.vao);
-  identity_instance(batch.colour());
+  // The batch's tint: its corners are in the world, and the batched shaders read no matrix.
+  glVertexAttrib4fv(9, glm::value_ptr(batch.colour()));
   ++draw_calls_;
   triangles_drawn_ += copy.index_total / 3;
   const render::IndexedMesh& mesh = render::mesh_indexed(batch.kind());

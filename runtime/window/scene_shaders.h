@@ -2,7 +2,11 @@
 // The scene's shaders, without their version line (the backend's, gl::kShaderVersion, goes first). They
 // keep to what GLSL 3.30 core and GLSL ES 3.00 share.
 // Attribute locations: 0 position, 1 normal, 2-5 the model matrix's columns, 6-8 the normal matrix's,
-// 9 the instance's colour, 10 the corner's own colour.
+// 9 the instance's colour, 10 the corner's own colour. The scene's vertex shader comes two ways: for
+// instances, placed by their matrices, and, with WORLD_SPACE defined first, for static batches, whose
+// corners are in the world already. The two light a corner alike to the bit: an identity matrix
+// changes no number it multiplies, so leaving it out leaves only less work for a rasteriser that shades
+// corners on the CPU.
 
 namespace fh::shaders {
 
@@ -11,8 +15,10 @@ namespace fh::shaders {
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
+#ifndef WORLD_SPACE
 layout(location = 2) in mat4 model;
 layout(location = 6) in mat3 normal_matrix;
+#endif
 layout(location = 9) in vec4 colour;
 layout(location = 10) in vec4 corner_colour;
 uniform mat4 view_projection;
@@ -27,8 +33,13 @@ uniform float unlit;
 out vec3 shade;
 out float fog;
 void main() {
+#ifdef WORLD_SPACE
+  vec4 world = vec4(position, 1.0);
+  vec3 n = normalize(normal);
+#else
   vec4 world = model * vec4(position, 1.0);
   vec3 n = normalize(normal_matrix * normal);
+#endif
   // Leaves and planes are seen from both sides: light the side in view.
   vec3 to_eye = eye - world.xyz;
   if (dot(n, to_eye) < 0.0) n = -n;
