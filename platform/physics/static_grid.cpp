@@ -42,6 +42,7 @@ std::uint64_t StaticGrid::key(std::int32_t x, std::int32_t y, std::int32_t z) {
 }
 
 StaticGrid::Slot StaticGrid::insert(Shape& shape, const btVector3& low, const btVector3& high) {
+  if (!gone_.empty()) tidy();
   Slot slot;
   if (!free_.empty()) {
     slot = free_.back();
@@ -70,9 +71,31 @@ void StaticGrid::move(Slot slot, const btVector3& low, const btVector3& high) {
 }
 
 void StaticGrid::remove(Slot slot) {
-  unfile(slot);
   entries_[slot].shape = nullptr;
-  free_.push_back(slot);
+  gone_.push_back(slot);
+}
+
+void StaticGrid::tidy() {
+  if (gone_.size() * 4 < size()) {
+    // A few among many (a plant cut): each out of its own cells.
+    for (const Slot slot : gone_) unfile(slot);
+  } else {
+    // As many as stay, or more: every cell's list once.
+    const auto gone = [&](Slot slot) { return entries_[slot].shape == nullptr; };
+    std::erase_if(large_, gone);
+    for (auto cell = cells_.begin(); cell != cells_.end();) {
+      std::erase_if(cell->second, gone);
+      if (!cell->second.empty()) {
+        ++cell;
+        continue;
+      }
+      const auto next = std::next(cell);
+      spare_.push_back(cells_.extract(cell));
+      cell = next;
+    }
+  }
+  free_.insert(free_.end(), gone_.begin(), gone_.end());
+  gone_.clear();
 }
 
 void StaticGrid::file(Slot slot) {

@@ -25,13 +25,16 @@ class StaticGrid {
 
   Slot insert(Shape& shape, const btVector3& low, const btVector3& high);
   void move(Slot slot, const btVector3& low, const btVector3& high);
+  /// Takes the slot out at once; its cells let go of it at the next insert or query. A whole field
+  /// removed in one frame (the one the deck has left, or every one at the end) is then one sweep over
+  /// the cells instead of a lookup of each of its plants' cells, and none at all if nothing follows.
   void remove(Slot slot);
 
   /// Calls f(Shape&) once for each shape whose bounds meet [low, high] (touching counts).
   template <class F>
   void query(const btVector3& low, const btVector3& high, F&& f);
 
-  std::size_t size() const { return entries_.size() - free_.size(); }
+  std::size_t size() const { return entries_.size() - free_.size() - gone_.size(); }
 
  private:
   struct Range {
@@ -53,6 +56,8 @@ class StaticGrid {
   std::vector<Slot>& cell(std::uint64_t k);
   void file(Slot slot);
   void unfile(Slot slot);
+  /// The removed slots out of their cells, and free for the next insert.
+  void tidy();
   bool meets(const Entry& e, const btVector3& low, const btVector3& high) const {
     return e.low.x() <= high.x() && low.x() <= e.high.x() && e.low.y() <= high.y() && low.y() <= e.high.y() &&
            e.low.z() <= high.z() && low.z() <= e.high.z();
@@ -60,6 +65,7 @@ class StaticGrid {
 
   std::vector<Entry> entries_;
   std::vector<Slot> free_;
+  std::vector<Slot> gone_;  // removed, still in their cells (their entries' shape is null)
   Cells cells_;
   // Cells that emptied, kept whole (map node and list storage) for the next cell to be filled: a trigger
   // moving across the grid leaves cells and enters others every few steps without allocating.
@@ -70,6 +76,7 @@ class StaticGrid {
 
 template <class F>
 void StaticGrid::query(const btVector3& low, const btVector3& high, F&& f) {
+  if (!gone_.empty()) tidy();
   if (++stamp_ == 0) {
     // After four billion queries the stamps start over; none may look as if this query found it.
     for (Entry& e : entries_) e.stamp = 0;

@@ -721,6 +721,46 @@ TEST(Physics, AFieldWithOnePlantMovedByCodeIsCutAsItStands) {
   EXPECT_EQ(s.physics.collider_count(), 901u);
 }
 
+// Most of a field taken away at once (the field the deck has left), and new plants put where some of it
+// stood: what was taken is never met again, what stays and what is new is met as it stands.
+TEST(Physics, AFieldMostlyTakenAwayAtOnceIsMetOnlyWhereItStillStands) {
+  Scene s;
+  Object& field = s.world.create("Field");
+  auto name = [](int x, int z) { return "Plant " + std::to_string(x) + "," + std::to_string(z); };
+  for (int z = 0; z < 30; ++z)
+    for (int x = 0; x < 30; ++x) {
+      Object& plant = s.world.create(name(x, z), &field.transform());
+      plant.transform().set_local_position({static_cast<float>(x), 0.0f, static_cast<float>(z - 10)});
+      add_sphere(plant, 0.3f, true);
+    }
+  Object& rig = harvester(s, {-3.0f, 0.0f, 0.0f}, false, true);
+  Drive& drive = rig.add<Drive>();
+  s.steps(5);
+  // Of row 10 (along z = 0, the cutter's path) the even plants stay; the rest of the field goes.
+  for (int z = 0; z < 30; ++z)
+    for (int x = 0; x < 30; ++x)
+      if (z != 10 || x % 2) s.world.destroy(*s.world.find(name(x, z)));
+  s.steps(1);
+  // In the odd places, new plants, a frame later, and some more beside the path.
+  Object& again = s.world.create("Again");
+  for (int x = 1; x < 30; x += 2) {
+    add_sphere(s.make("New " + std::to_string(x), {static_cast<float>(x), 0.0f, 0.0f}, &again.transform()),
+               0.3f, true);
+    add_sphere(s.make("Aside " + std::to_string(x), {static_cast<float>(x), 0.0f, 5.0f}, &again.transform()),
+               0.3f, true);
+  }
+  drive.velocity = {12.5f, 0.0f, 0.0f};
+  s.steps(180);
+
+  Heard entered, row;
+  for (const std::string& line : heard())
+    if (line.rfind("Cutter enter ", 0) == 0) entered.push_back(line.substr(13));
+  for (int x = 0; x < 30; ++x) row.push_back(x % 2 ? "New " + std::to_string(x) : name(x, 10));
+  EXPECT_EQ(entered, row);
+  EXPECT_EQ(s.physics.overlap_count(), 0u);
+  EXPECT_EQ(s.physics.collider_count(), 15u + 30u + 1u);
+}
+
 // --- Layers -------------------------------------------------------------------------------------------
 
 TEST(Physics, IgnoredLayersNeitherReportNorCollide) {
