@@ -86,7 +86,7 @@ class Template {
     std::shared_ptr<const Template> reference;
   };
 
-  /// The component lists read so far from one file, by their JSON text.
+  /// The component lists read so far from one file, by what their JSON holds, kinds of number and all.
   using ComponentLists = std::unordered_map<std::string, std::shared_ptr<const std::vector<ComponentSpec>>>;
   static const std::vector<ComponentSpec>& specs(const Node& node);
 

@@ -37,6 +37,50 @@ T read(const Json& j, const char* key, T fallback, ParseContext& ctx) {
   return value;
 }
 
+// Appends what `j` holds to `out` so that two values give the same bytes exactly when they read alike:
+// each value's kind and then its bits (1 and 1.0 are of two kinds, 0.0 and -0.0 two patterns of bits),
+// every name and text after its length, an object's names in their order.
+void append_exactly(const Json& j, std::string& out) {
+  const auto append = [&](const auto& bits) {
+    out.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+  };
+  const auto append_text = [&](const std::string& text) {
+    append(text.size());
+    out += text;
+  };
+  out.push_back(static_cast<char>(j.type()));
+  switch (j.type()) {
+    case Json::value_t::object:
+      append(j.size());
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        append_text(it.key());
+        append_exactly(it.value(), out);
+      }
+      break;
+    case Json::value_t::array:
+      append(j.size());
+      for (const Json& item : j) append_exactly(item, out);
+      break;
+    case Json::value_t::string:
+      append_text(j.get_ref<const std::string&>());
+      break;
+    case Json::value_t::boolean:
+      out.push_back(j.get<bool>() ? 1 : 0);
+      break;
+    case Json::value_t::number_integer:
+      append(j.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      append(j.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      append(j.get<double>());
+      break;
+    default:  // null; a parse makes neither binary nor discarded values
+      break;
+  }
+}
+
 }  // namespace
 
 const std::vector<Template::ComponentSpec>& Template::specs(const Node& node) {
@@ -79,11 +123,11 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx, 
   if (j.contains("components")) {
     auto scope = ctx.at("components");
     const Json& list = j["components"];
-    // Written alike, read alike: the text tells apart what would read differently (1 and 1.0).
-    std::string text;
+    // Written alike, read alike: the key tells apart what would read differently (1 and 1.0).
+    std::string key;
     if (lists) {
-      text = list.dump();
-      if (const auto found = lists->find(text); found != lists->end()) node.components = found->second;
+      append_exactly(list, key);
+      if (const auto found = lists->find(key); found != lists->end()) node.components = found->second;
     }
     if (!node.components) {
       if (!list.is_array()) ctx.fail("expected an array of components");
@@ -111,7 +155,7 @@ Template::Node Template::parse_node(const AssetValue& value, ParseContext& ctx, 
         made.push_back(std::move(spec));
       }
       node.components = std::make_shared<const std::vector<ComponentSpec>>(std::move(made));
-      if (lists) lists->emplace(std::move(text), node.components);
+      if (lists) lists->emplace(std::move(key), node.components);
     }
   }
   if (j.contains("children")) {

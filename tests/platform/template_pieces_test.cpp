@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/resources.h"
 #include "tests/platform/recorder.h"
@@ -19,12 +22,14 @@ class Sower : public Behaviour {
   Ref<Object> row;
   Ref<Recorder> log;
   int seeds = 0;
+  float spread = 1.0f;
 };
 
 const Register<Sower> sower_type("Sower", [](auto& f) {
   f.field("row", &Sower::row);
   f.field("log", &Sower::log);
   f.field("seeds", &Sower::seeds);
+  f.field("spread", &Sower::spread);
 });
 
 // A field of plots of plants, each plot a node too big for one piece, so its plants are cut apart; a node
@@ -122,6 +127,46 @@ TEST(TemplatePieces, NodesWrittenAlikeEachGetComponentsOfTheirOwn) {
     first->seeds = 9;
     EXPECT_EQ(alike->seeds, 2) << way.way;
     EXPECT_EQ(alike->row->path(), "Farm/Plot 0/Plant 1") << way.way;
+  }
+}
+
+// Lists that read differently are not shared, though their JSON compares equal: a number of another kind
+// (2 for a count, 2.0 refused) or another sign (0.0 and -0.0).
+TEST(TemplatePieces, ComponentsWrittenAsOtherNumbersAreReadEachAsWritten) {
+  const auto plant = [](const char* name, const char* fields) {
+    return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "Sower", "fields": )" +
+           fields + "}]}";
+  };
+  const auto farm = [](const std::vector<std::string>& plants) {
+    std::string text = R"({"template": {"name": "Farm", "children": [)";
+    for (std::size_t i = 0; i < plants.size(); ++i) text += (i ? ", " : "") + plants[i];
+    return text + "]}}";
+  };
+  for (const Reading& way : kWays) {
+    TempFolder folder;
+    write(folder, "Fields/Farm",
+          farm({plant("Zero", R"({"spread": 0.0})"), plant("Below zero", R"({"spread": -0.0})"),
+                plant("Zero again", R"({"spread": 0.0})")}));
+    World world(WorldConfig::with_assets(folder.path()));
+    world.resources().set_reading(way.reading);
+    Object& copy = world.instantiate(*world.resources().load_template("Fields/Farm"));
+    for (const auto& [name, below] :
+         {std::pair{"Zero", false}, {"Below zero", true}, {"Zero again", false}}) {
+      const Sower* sower = copy.transform().find(name)->object().get<Sower>();
+      ASSERT_TRUE(sower) << name;
+      EXPECT_EQ(sower->spread, 0.0f) << way.way << " " << name;
+      EXPECT_EQ(std::signbit(sower->spread), below) << way.way << " " << name;
+    }
+
+    write(folder, "Fields/Count",
+          farm({plant("Two", R"({"seeds": 2})"), plant("Two again", R"({"seeds": 2.0})")}));
+    try {
+      world.resources().load_template("Fields/Count");
+      ADD_FAILURE() << way.way << ": a count written 2.0 was read";
+    } catch (const AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find("children/1/components/0/fields/seeds"), std::string::npos)
+          << way.way << ": " << e.what();
+    }
   }
 }
 
