@@ -149,12 +149,9 @@ void Engine::bind(Shape& s, Body* body) {
     configure(*body);  // mass spread and layers change with the parts
     return;
   }
-  // Asleep for good, and never in Bullet's object list: Bullet's own walks over its objects (bounding
-  // boxes, islands, kinematic state) would otherwise visit every plant every step. A static trigger
-  // needs no contact points, only a yes or a no, so it sits in our grid with its pose and shape alone,
-  // where adding a whole field costs a cell lookup or a few a plant and nothing afterwards. A static
-  // solid sits in the broadphase, which pairs it with movers only; the narrowphase needs nothing more
-  // than its pose and shape.
+  // A static trigger needs no contact points, only a yes or a no, so Bullet never sees it: it sits in our
+  // grid with its pose and shape alone, where adding a whole field costs a cell lookup or a few a plant
+  // and nothing afterwards.
   if (!body && s.trigger) {
     // Where a pose that is not a number leaves it, as Bullet leaves a new object: at the origin.
     s.position = Vec3(0.0f);
@@ -181,6 +178,10 @@ void Engine::bind(Shape& s, Body* body) {
     dynamics.addCollisionObject(&o, kMoverGroup, kAllGroups);
     return;
   }
+  // A static solid is asleep for good, and never in Bullet's object list: Bullet's own walks over its
+  // objects (bounding boxes, islands, kinematic state) would otherwise visit every one every step. It sits
+  // in the broadphase, which pairs it with movers only; the narrowphase needs nothing more than its pose
+  // and shape.
   o.setCollisionFlags(response | btCollisionObject::CF_STATIC_OBJECT);
   o.forceActivationState(ISLAND_SLEEPING);
   place(s);
