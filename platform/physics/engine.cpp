@@ -153,13 +153,12 @@ void Engine::bind(Shape& s, Body* body) {
   // grid with its pose and shape alone, where adding a whole field costs a cell lookup or a few a plant
   // and nothing afterwards.
   if (!body && s.trigger) {
-    // Where a pose that is not a number leaves it, as Bullet leaves a new object: at the origin.
+    // Where a pose that is not a number leaves it, as Bullet leaves a new object: at the origin. Place
+    // leaves such a pose alone, and the trigger joins the grid there.
     s.position = Vec3(0.0f);
     s.rotation = kIdentity;
     place(s);
-    btVector3 low, high;
-    bounds(*s.geometry, to_bt(s.position, s.rotation), low, high);
-    s.grid = grid.insert(s, low, high);
+    if (s.grid == StaticGrid::kNone) file(s);
     watch(s);
     return;
   }
@@ -316,19 +315,25 @@ void Engine::place(Shape& s) {
     return;
   }
   if (!s.object) {
-    // A static trigger: its pose, and its place in the grid once it has one.
+    // A static trigger: its pose, and its place in the grid.
     s.position = position;
     s.rotation = t.rotation();
-    if (s.grid == StaticGrid::kNone) return;
-    btVector3 low, high;
-    bounds(*s.geometry, to_bt(s.position, s.rotation), low, high);
-    grid.move(s.grid, low, high);
+    file(s);
     return;
   }
   const btTransform pose = to_bt(position, t.rotation());
   s.object->setWorldTransform(pose);
   s.object->setInterpolationWorldTransform(pose);
   if (s.object->getBroadphaseHandle()) dynamics.updateSingleAabb(s.object.get());
+}
+
+void Engine::file(Shape& s) {
+  btVector3 low, high;
+  bounds(*s.geometry, to_bt(s.position, s.rotation), low, high);
+  if (s.grid == StaticGrid::kNone)
+    s.grid = grid.insert(s, low, high);
+  else
+    grid.move(s.grid, low, high);
 }
 
 // The pose of a part in its body's frame (the body object's position and rotation, without its scale).

@@ -253,6 +253,8 @@ struct Engine {
   Vec3 dims_of(const Shape& s) const;
   void fit(Shape& s, Vec3 dims, Vec3 scale);
   void place(Shape& s);
+  /// A static trigger into the grid at its pose, or moved there.
+  void file(Shape& s);
   std::pair<Vec3, Quat> part_pose(const Body& b, const Collider& c) const;
   void refresh_layers(Body& b);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -74,6 +75,10 @@ std::vector<bool> closed_triangles(const std::vector<MeshVertex>& triangles) {
     closed[t] = !open[part] && volume[part] > 0.0;
   }
   return closed;
+}
+
+bool mirrors(const glm::mat4& m) {
+  return glm::determinant(glm::mat3(m)) < 0.0f;
 }
 
 }  // namespace fh::render

@@ -3,6 +3,7 @@
 // their triangles, running opposite ways, and whose faces turn outward. The inside of such a part can
 // never be seen from outside it, so the renderer may leave its back faces out.
 
+#include <glm/mat4x4.hpp>
 #include <vector>
 
 #include "platform/render.h"
@@ -13,5 +14,9 @@ namespace fh::render {
 /// outward (counter-clockwise about its normal, as meshes.h winds them). Corners count as the same
 /// point when their positions match to a ten-thousandth of the mesh's unit.
 std::vector<bool> closed_triangles(const std::vector<MeshVertex>& triangles);
+
+/// Whether `m` mirrors what it places, turning each triangle's winding inside out: a triangle placed
+/// through it has two corners swapped, so that closed parts stay wound outward.
+bool mirrors(const glm::mat4& m);
 
 }  // namespace fh::render

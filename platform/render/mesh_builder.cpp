@@ -6,6 +6,8 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/matrix.hpp>
 
+#include "closed_parts.h"
+
 namespace fh::render {
 
 MeshVertex MeshBuilder::placed(Vec3 position, Vec3 normal, Colour colour) const {
@@ -19,8 +21,7 @@ void MeshBuilder::corner_triangle(const MeshVertex& a, const MeshVertex& b, cons
   // Pinched grid rows (a pole, a tip) give slivers of no area: they would draw nothing.
   if (glm::length(glm::cross(b.position - a.position, c.position - a.position)) < 1e-5f) return;
   triangles_.push_back(a);
-  // A mirroring `at` turns the winding inside out: put it back, so closed parts stay wound outward.
-  const bool mirrored = glm::determinant(glm::mat3(at)) < 0.0f;
+  const bool mirrored = mirrors(at);
   triangles_.push_back(mirrored ? c : b);
   triangles_.push_back(mirrored ? b : c);
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "closed_parts.h"
 #include "draw_list.h"
 #include "meshes.h"
 #include "platform/render.h"
@@ -102,9 +103,7 @@ void StaticBatch::write_geometry(Geometry& out) const {
     const auto base = static_cast<std::uint32_t>(out.vertices.size());
     for (const MeshVertex& v : mesh.vertices)
       out.vertices.push_back({Vec3(model * glm::vec4(v.position, 1.0f)), normal_matrix * v.normal, v.colour});
-    // A mirroring matrix turns each triangle's winding inside out: reversed, closed parts stay wound
-    // outward for the renderer's culling of their back faces.
-    const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+    const bool mirrored = render::mirrors(model);
     for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
       out.indices.push_back(base + mesh.indices[i]);
       out.indices.push_back(base + mesh.indices[mirrored ? i + 2 : i + 1]);
